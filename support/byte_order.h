@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+// Reading and writing the suite's binary layouts at explicit offsets. Controller data and the
+// suite file header are big-endian; the QKD head, the control block, transmit-slot lengths and the
+// test group file are in PC (little-endian) order. Callers check offset + width against the real
+// length before calling; these helpers do not.
+namespace qkbytes {
+
+inline std::uint8_t byteAt(std::string_view bytes, std::size_t offset)
+{
+    return static_cast<std::uint8_t>(bytes[offset]);
+}
+
+inline std::uint16_t readBE16(std::string_view bytes, std::size_t offset)
+{
+    return static_cast<std::uint16_t>((byteAt(bytes, offset) << 8) | byteAt(bytes, offset + 1));
+}
+
+inline std::uint32_t readBE32(std::string_view bytes, std::size_t offset)
+{
+    return (std::uint32_t(byteAt(bytes, offset)) << 24) | (std::uint32_t(byteAt(bytes, offset + 1)) << 16)
+           | (std::uint32_t(byteAt(bytes, offset + 2)) << 8) | std::uint32_t(byteAt(bytes, offset + 3));
+}
+
+inline std::uint16_t readLE16(std::string_view bytes, std::size_t offset)
+{
+    return static_cast<std::uint16_t>(byteAt(bytes, offset) | (byteAt(bytes, offset + 1) << 8));
+}
+
+inline std::uint32_t readLE32(std::string_view bytes, std::size_t offset)
+{
+    return std::uint32_t(byteAt(bytes, offset)) | (std::uint32_t(byteAt(bytes, offset + 1)) << 8)
+           | (std::uint32_t(byteAt(bytes, offset + 2)) << 16)
+           | (std::uint32_t(byteAt(bytes, offset + 3)) << 24);
+}
+
+inline float readLEFloat(std::string_view bytes, std::size_t offset)
+{
+    std::uint32_t bits = readLE32(bytes, offset);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+inline double readLEDouble(std::string_view bytes, std::size_t offset)
+{
+    std::uint64_t bits = std::uint64_t(readLE32(bytes, offset))
+                         | (std::uint64_t(readLE32(bytes, offset + 4)) << 32);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Writers into a caller's buffer of at least offset + width bytes.
+inline void writeBE16(char *out, std::size_t offset, std::uint16_t v)
+{
+    out[offset] = static_cast<char>(v >> 8);
+    out[offset + 1] = static_cast<char>(v);
+}
+
+inline void writeBE32(char *out, std::size_t offset, std::uint32_t v)
+{
+    out[offset] = static_cast<char>(v >> 24);
+    out[offset + 1] = static_cast<char>(v >> 16);
+    out[offset + 2] = static_cast<char>(v >> 8);
+    out[offset + 3] = static_cast<char>(v);
+}
+
+inline void writeLE16(char *out, std::size_t offset, std::uint16_t v)
+{
+    out[offset] = static_cast<char>(v);
+    out[offset + 1] = static_cast<char>(v >> 8);
+}
+
+inline void writeLE32(char *out, std::size_t offset, std::uint32_t v)
+{
+    out[offset] = static_cast<char>(v);
+    out[offset + 1] = static_cast<char>(v >> 8);
+    out[offset + 2] = static_cast<char>(v >> 16);
+    out[offset + 3] = static_cast<char>(v >> 24);
+}
+
+inline void writeLEFloat(char *out, std::size_t offset, float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    writeLE32(out, offset, bits);
+}
+
+inline void writeLEDouble(char *out, std::size_t offset, double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    writeLE32(out, offset, static_cast<std::uint32_t>(bits));
+    writeLE32(out, offset + 4, static_cast<std::uint32_t>(bits >> 32));
+}
+
+// A zero-terminated text inside a fixed-width field: at most width bytes, stopping at the first
+// zero, so a field without a terminator never runs into its neighbour.
+inline std::string_view fieldText(std::string_view bytes, std::size_t offset, std::size_t width)
+{
+    std::string_view field = bytes.substr(offset, width);
+    return field.substr(0, field.find('\0'));
+}
+
+// Writes a text into a fixed-width field: cut to width - 1 bytes, always terminated, the rest of
+// the field zero-filled.
+inline void writeFieldText(char *out, std::size_t offset, std::size_t width, std::string_view text)
+{
+    if (width == 0)
+        return;
+    std::size_t n = text.size() < width - 1 ? text.size() : width - 1;
+    std::memcpy(out + offset, text.data(), n);
+    std::memset(out + offset + n, 0, width - n);
+}
+
+} // namespace qkbytes
