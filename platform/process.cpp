@@ -180,8 +180,9 @@ std::optional<Process> startProgram(const std::filesystem::path &program,
 std::optional<std::filesystem::path> resolveProgramPath(std::string_view storedPath)
 {
     std::string text(storedPath);
-    if (text.size() > 4 && equalsIgnoringCase(std::string_view(text).substr(text.size() - 4), ".exe")) {
-        if (auto bare = findExisting(std::string_view(text).substr(0, text.size() - 4)))
+    std::string_view view(text);
+    if (view.size() > 4 && equalsIgnoringCase(view.substr(view.size() - 4), ".exe")) {
+        if (auto bare = findExisting(view.substr(0, view.size() - 4)))
             return bare;
     }
     return findExisting(text);

@@ -22,8 +22,10 @@ inline std::uint16_t readBE16(std::string_view bytes, std::size_t offset)
 
 inline std::uint32_t readBE32(std::string_view bytes, std::size_t offset)
 {
-    return (std::uint32_t(byteAt(bytes, offset)) << 24) | (std::uint32_t(byteAt(bytes, offset + 1)) << 16)
-           | (std::uint32_t(byteAt(bytes, offset + 2)) << 8) | std::uint32_t(byteAt(bytes, offset + 3));
+    return (std::uint32_t(byteAt(bytes, offset)) << 24)
+           | (std::uint32_t(byteAt(bytes, offset + 1)) << 16)
+           | (std::uint32_t(byteAt(bytes, offset + 2)) << 8)
+           | std::uint32_t(byteAt(bytes, offset + 3));
 }
 
 inline std::uint16_t readLE16(std::string_view bytes, std::size_t offset)
