@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <spawn.h>
+#include <system_error>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,11 +23,17 @@ constexpr const char *kShowVariable = "QK_SHOW_COMMAND";
 
 void reapLater(ProcessId pid)
 {
-    std::thread([pid] {
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error &) {
+        // No thread to be had: collect it now if it has ended, else leave it to init at our end.
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+        ::waitpid(pid, &status, WNOHANG);
+    }
 }
 
 int exitCodeOf(int status)
@@ -146,6 +153,9 @@ std::optional<Process> startProcess(const std::filesystem::path &program,
     posix_spawn_file_actions_init(&actions);
     if (!options.workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
+    // A started program inherits no handles: a leaked lock descriptor would keep a mutex or a
+    // shared segment alive after its owner ended.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     // A child must not inherit a blocked or ignored signal set from a peer-handling thread.
@@ -181,11 +191,16 @@ std::optional<std::filesystem::path> resolveProgramPath(std::string_view storedP
 {
     std::string text(storedPath);
     std::string_view view(text);
+    std::error_code ec;
     if (view.size() > 4 && equalsIgnoringCase(view.substr(view.size() - 4), ".exe")) {
-        if (auto bare = findExisting(view.substr(0, view.size() - 4)))
+        auto bare = findExisting(view.substr(0, view.size() - 4));
+        if (bare && std::filesystem::is_regular_file(*bare, ec))
             return bare;
     }
-    return findExisting(text);
+    auto found = findExisting(text);
+    if (found && std::filesystem::is_regular_file(*found, ec))
+        return found;
+    return std::nullopt;
 }
 
 std::string commandTail(int argc, const char *const *argv)
