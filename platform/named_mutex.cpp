@@ -1,5 +1,6 @@
 #include "platform/named_mutex.h"
 
+#include "platform/file_lock.h"
 #include "platform/session.h"
 
 #include <cerrno>
@@ -25,11 +26,7 @@ std::optional<NamedMutex> NamedMutex::create(std::string_view name)
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return std::nullopt;
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc == 0)
+    if (flockRetrying(fd, LOCK_EX | LOCK_NB) == 0)
         return NamedMutex(fd, false);
     int why = errno;
     ::close(fd);

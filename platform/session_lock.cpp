@@ -1,5 +1,6 @@
 #include "platform/session_lock.h"
 
+#include "platform/file_lock.h"
 #include "platform/session.h"
 
 #include <cerrno>
@@ -17,15 +18,6 @@ int openLockFile(std::string_view name)
 {
     std::string path = (sessionSubdir("lock") / sessionFileName(name)).string();
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-}
-
-int flockRetrying(int fd, int operation)
-{
-    int rc;
-    do {
-        rc = ::flock(fd, operation);
-    } while (rc != 0 && errno == EINTR);
-    return rc;
 }
 
 } // namespace

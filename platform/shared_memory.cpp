@@ -1,5 +1,6 @@
 #include "platform/shared_memory.h"
 
+#include "platform/file_lock.h"
 #include "platform/session.h"
 
 #include <atomic>
@@ -54,15 +55,6 @@ public:
 private:
     int fd_;
 };
-
-int flockRetrying(int fd, int operation)
-{
-    int rc;
-    do {
-        rc = ::flock(fd, operation);
-    } while (rc != 0 && errno == EINTR);
-    return rc;
-}
 
 int openLockFile(const std::string &path, bool create)
 {

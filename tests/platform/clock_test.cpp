@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include "tests/common/zone_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,32 +10,7 @@
 
 namespace {
 
-// Sets TZ for one test and puts the old value back.
-class ZoneGuard
-{
-public:
-    explicit ZoneGuard(const char *zone)
-    {
-        if (const char *old = std::getenv("TZ")) {
-            had_ = true;
-            old_ = old;
-        }
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneGuard()
-    {
-        if (had_)
-            ::setenv("TZ", old_.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
+using qktest::ZoneGuard;
 
 TEST(Clock, TickComparisonsSurviveTheWrap)
 {

@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 
+#include "tests/common/zone_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,32 +12,7 @@
 
 namespace {
 
-// Sets TZ for one test and puts the old value back.
-class ZoneGuard
-{
-public:
-    explicit ZoneGuard(const char *zone)
-    {
-        if (const char *old = std::getenv("TZ")) {
-            had_ = true;
-            old_ = old;
-        }
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneGuard()
-    {
-        if (had_)
-            ::setenv("TZ", old_.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
+using qktest::ZoneGuard;
 
 // Fixes the clock's current moment for one test.
 class ClockGuard

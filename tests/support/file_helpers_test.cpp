@@ -3,6 +3,8 @@
 #include "platform/files.h"
 #include "tests/common/session_fixture.h"
 
+#include "tests/common/zone_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,32 +31,7 @@ std::string suitePath(const std::filesystem::path &path)
     return text;
 }
 
-// Sets TZ for one test and puts the old value back.
-class ZoneGuard
-{
-public:
-    explicit ZoneGuard(const char *zone)
-    {
-        if (const char *old = std::getenv("TZ")) {
-            had_ = true;
-            old_ = old;
-        }
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneGuard()
-    {
-        if (had_)
-            ::setenv("TZ", old_.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
+using qktest::ZoneGuard;
 
 using FileHelpers = qktest::SessionTest;
 
