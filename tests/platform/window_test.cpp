@@ -4,7 +4,7 @@
 #include "platform/window.h"
 #include "platform/window_directory.h"
 #include "tests/common/session_fixture.h"
-#include "tests/platform/message_test_support.h"
+#include "tests/common/message_test_support.h"
 
 #include <gmock/gmock.h>
 

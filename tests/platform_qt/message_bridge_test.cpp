@@ -2,7 +2,7 @@
 #include "platform/qt/message_bridge.h"
 #include "platform/window.h"
 #include "tests/common/session_fixture.h"
-#include "tests/platform/message_test_support.h"
+#include "tests/common/message_test_support.h"
 #include "tests/platform_qt/qt_test_support.h"
 
 #include <gmock/gmock.h>
