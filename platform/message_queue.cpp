@@ -209,6 +209,11 @@ private:
 
 namespace {
 
+// Set when the thread's queue has been torn down at thread or process exit. Trivially
+// destructible, so it can still be read by code that runs after the holder is gone (a library's
+// detach at process exit kills its timer then).
+thread_local bool queueEnded = false;
+
 struct QueueHolder
 {
     std::shared_ptr<ThreadQueue> queue;
@@ -216,6 +221,7 @@ struct QueueHolder
     {
         if (queue)
             queue->shutdown();
+        queueEnded = true;
     }
 };
 
@@ -1063,6 +1069,9 @@ std::uint32_t setThreadTimer(std::uint32_t intervalMs, TimerCallback callback)
 
 bool killTimer(WindowHandle window, std::uint32_t timerId)
 {
+    // After the thread's queue is gone its timers went with it.
+    if (detail::queueEnded)
+        return false;
     return detail::currentQueue().killTimer(window, timerId);
 }
 
