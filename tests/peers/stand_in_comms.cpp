@@ -29,6 +29,8 @@
 #include "qklib/control_block.h"
 #include "qklib/peer_messages.h"
 
+#include "tests/peers/peer_text.h"
+
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/message_queue.h"
@@ -70,21 +72,12 @@ struct Options
     std::uint32_t lifetimeMs = 60000;
 };
 
-std::optional<std::int32_t> parseNumber(std::string_view text)
-{
-    std::int32_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 bool parsePair(std::string_view text, std::int32_t &key, std::string &value)
 {
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos)
         return false;
-    const auto number = parseNumber(text.substr(0, equals));
+    const auto number = qkpeer::parseNumber<std::int32_t>(text.substr(0, equals));
     if (!number)
         return false;
     key = *number;
@@ -106,7 +99,7 @@ std::optional<Options> parseOptions(int argc, char **argv)
             options.recordFile = value;
         } else if (name == "--status" || name == "--system-type" || name == "--busy"
                    || name == "--lifetime") {
-            const auto number = parseNumber(value);
+            const auto number = qkpeer::parseNumber<std::int32_t>(value);
             if (!number)
                 return std::nullopt;
             if (name == "--status")
@@ -124,7 +117,7 @@ std::optional<Options> parseOptions(int argc, char **argv)
                 options.files[key] = text;
                 continue;
             }
-            const auto answer = parseNumber(text);
+            const auto answer = qkpeer::parseNumber<std::int32_t>(text);
             if (!answer)
                 return std::nullopt;
             (name == "--answer" ? options.answers : options.transferAnswers)[key] = *answer;
@@ -145,20 +138,6 @@ std::optional<Options> parseOptions(int argc, char **argv)
     if (options.recordFile.empty())
         return std::nullopt;
     return options;
-}
-
-std::string hex(std::string_view bytes)
-{
-    if (bytes.empty())
-        return "-";
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
 }
 
 std::string fileBytes(const std::string &path)
@@ -307,7 +286,7 @@ private:
         write(std::string(m.message == qklib::FileRequestMessage ? "file " : "link ")
               + std::to_string(code) + " " + std::to_string(m.lParam)
               + " kept=" + std::to_string(slot ? slot->kept : 0) + " "
-              + hex(slot ? slot->bytes : "") + " " + std::to_string(result));
+              + qkpeer::hexBytes(slot ? slot->bytes : "") + " " + std::to_string(result));
         return result;
     }
 
@@ -352,7 +331,7 @@ private:
         }
         const std::int32_t result = answerFor(m.message);
         write("receive-memory " + std::to_string(static_cast<std::int32_t>(m.wParam)) + " "
-              + std::to_string(m.lParam) + " " + hex(slot ? slot->bytes : "") + " "
+              + std::to_string(m.lParam) + " " + qkpeer::hexBytes(slot ? slot->bytes : "") + " "
               + std::to_string(result));
         return result;
     }
@@ -373,7 +352,8 @@ private:
         }
         const std::int32_t result = answerFor(m.message);
         write("transmit-memory " + std::to_string(static_cast<std::int32_t>(m.wParam)) + " "
-              + std::to_string(m.lParam) + " " + hex(slot ? slot->bytes : "") + " " + hex(data)
+              + std::to_string(m.lParam) + " " + qkpeer::hexBytes(slot ? slot->bytes : "") + " "
+              + qkpeer::hexBytes(data)
               + " " + std::to_string(result));
         return result;
     }

@@ -10,6 +10,8 @@
 // "sent|posted <message> <wParam> <lParam>" in decimal, written out as each one comes. The peer
 // ends on WM_CLOSE or WM_QUIT, or once the lifetime has passed, and exits 0.
 
+#include "tests/peers/peer_text.h"
+
 #include "platform/message_queue.h"
 #include "platform/process.h"
 #include "platform/window.h"
@@ -34,31 +36,6 @@ struct Options
     std::optional<std::uint32_t> lifetimeMs;
 };
 
-template<typename Number>
-std::optional<Number> parseNumber(std::string_view text)
-{
-    int base = 10;
-    bool negative = false;
-    if (!text.empty() && text.front() == '-') {
-        negative = true;
-        text.remove_prefix(1);
-    }
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    std::uint64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()
-        || value > 0xFFFFFFFFu)
-        return std::nullopt;
-    // Values are 32-bit patterns: "-1" and "0xFFFFFFFF" both give all bits set.
-    auto bits = static_cast<std::uint32_t>(value);
-    if (negative)
-        bits = ~bits + 1;
-    return static_cast<Number>(bits);
-}
-
 std::optional<Options> parseOptions(int argc, char **argv)
 {
     Options options;
@@ -74,15 +51,15 @@ std::optional<Options> parseOptions(int argc, char **argv)
         } else if (name == "--record") {
             options.recordFile = value;
         } else if (name == "--lifetime") {
-            options.lifetimeMs = parseNumber<std::uint32_t>(value);
+            options.lifetimeMs = qkpeer::parseNumber<std::uint32_t>(value);
             if (!options.lifetimeMs)
                 return std::nullopt;
         } else if (name == "--answer") {
             const std::size_t equals = value.find('=');
             if (equals == std::string_view::npos)
                 return std::nullopt;
-            const auto message = parseNumber<std::uint32_t>(value.substr(0, equals));
-            const auto answer = parseNumber<std::int32_t>(value.substr(equals + 1));
+            const auto message = qkpeer::parseNumber<std::uint32_t>(value.substr(0, equals));
+            const auto answer = qkpeer::parseNumber<std::int32_t>(value.substr(equals + 1));
             if (!message || !answer)
                 return std::nullopt;
             options.answers[*message] = *answer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qklib/control_block.h"
+#include "tests/peers/peer_text.h"
 #include "tests/qklib/library_fixture.h"
 
 #include "platform/message.h"
@@ -22,21 +23,7 @@
 
 namespace qktest {
 
-// Bytes as the stand-in communications program writes them in its record: lowercase hex, "-"
-// for none.
-inline std::string hexBytes(std::string_view bytes)
-{
-    if (bytes.empty())
-        return "-";
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
+using qkpeer::hexBytes;
 
 inline std::string unhex(std::string_view text)
 {
