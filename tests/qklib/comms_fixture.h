@@ -62,6 +62,10 @@ protected:
     void startComms(const std::vector<std::string> &extra = {})
     {
         record_ = file("comms.record");
+        // A stand-in started before in this test left its record: it must not pass for the new
+        // one's start.
+        std::error_code ec;
+        std::filesystem::remove(record_, ec);
         std::vector<std::string> args = {"--record", record_.string()};
         args.insert(args.end(), extra.begin(), extra.end());
         auto process = platform::startProcess(QK_STAND_IN_COMMS, args);
@@ -69,8 +73,9 @@ protected:
         comms_ = std::move(*process);
         auto winHandle = fn<std::uint32_t(std::int32_t)>("QKGetWinHandle");
         ASSERT_TRUE(waitFor([&] {
-            return !recordLines().empty() && recordLines().front().rfind("started", 0) == 0
-                    && winHandle(1) != 0;
+            // One read: the record may still be being written between two.
+            const std::vector<std::string> lines = recordLines();
+            return !lines.empty() && lines.front().rfind("started", 0) == 0 && winHandle(1) != 0;
         })) << "the stand-in communications program did not register";
         window_ = winHandle(1);
     }
