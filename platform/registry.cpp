@@ -229,14 +229,23 @@ public:
     {
         std::int64_t current = 0;
         for (const std::string &name : components) {
-            Statement select(db_, "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
-            select.bind(1, current).bindBytes(2, fold(name));
-            if (!select.step())
+            if (!findChild(current, name, &current))
                 return RegStatus::NotFound;
-            current = select.integer(0);
         }
         *id = current;
         return RegStatus::Ok;
+    }
+
+    // Runs body(id) with the id of the key at the path inside one transaction; a key that is
+    // gone answers NotFound without running it.
+    template<typename Body>
+    RegStatus withKey(bool write, const std::vector<std::string> &components, Body &&body)
+    {
+        return run(write, [&] {
+            std::int64_t id = 0;
+            RegStatus found = findKey(components, &id);
+            return found == RegStatus::Ok ? body(id) : found;
+        });
     }
 
     // Inside a write transaction: the key at the path, made with every missing key on the way.
@@ -251,11 +260,8 @@ public:
             insert.bind(1, current).bindBytes(2, name).bindBytes(3, fold(name));
             insert.step();
             *createdLast = sqlite3_changes(db_) > 0;
-            Statement select(db_, "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
-            select.bind(1, current).bindBytes(2, fold(name));
-            if (!select.step())
+            if (!findChild(current, name, &current))
                 throw SqlError {SQLITE_INTERNAL};
-            current = select.integer(0);
         }
         return current;
     }
@@ -268,6 +274,16 @@ private:
         , writable_(writable)
         , emptyReadOnly_(emptyReadOnly)
     { }
+
+    bool findChild(std::int64_t parent, const std::string &name, std::int64_t *id)
+    {
+        Statement select(db_, "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
+        select.bind(1, parent).bindBytes(2, fold(name));
+        if (!select.step())
+            return false;
+        *id = select.integer(0);
+        return true;
+    }
 
     static int userVersion(sqlite3 *db)
     {
@@ -424,6 +440,39 @@ std::vector<std::string> joined(const std::vector<std::string> &base, std::strin
     return all;
 }
 
+// What every call checks before it touches the store: a key that is no key fails, and a change
+// needs a writable key. Ok when the call may go on.
+RegStatus refusal(const RegistryKey &key, bool write)
+{
+    if (!key.valid())
+        return RegStatus::Failed;
+    if (write && !key.writable())
+        return RegStatus::AccessDenied;
+    return RegStatus::Ok;
+}
+
+// A value's length is reported in 32 bits, so nothing longer is stored.
+bool tooLong(std::string_view data)
+{
+    return data.size() > std::numeric_limits<std::uint32_t>::max();
+}
+
+// Binds key ?1, name ?2 and ?3, type ?4 and data ?5 of an insert into vals.
+void bindValue(Statement &insert, std::int64_t key, std::string_view name, std::uint32_t type,
+               std::string_view data)
+{
+    insert.bind(1, key).bindBytes(2, name).bindBytes(3, fold(name));
+    insert.bind(4, static_cast<std::int64_t>(type)).bindBytes(5, data);
+}
+
+// Reads the columns name, type, data of the current row.
+void readValueRow(Statement &select, RegValue *value)
+{
+    value->name = select.bytes(0);
+    value->type = static_cast<std::uint32_t>(select.integer(1));
+    value->data = select.bytes(2);
+}
+
 } // namespace
 
 void setRegistryReadOnlyForTest(bool readOnly)
@@ -464,14 +513,12 @@ std::string RegistryKey::path() const
 RegStatus RegistryKey::openKey(std::string_view subPath, RegAccess access,
                                RegistryKey *result) const
 {
-    if (!store_)
-        return RegStatus::Failed;
     bool wantWrite = access == RegAccess::ReadWrite;
-    if (wantWrite && !writable())
-        return RegStatus::AccessDenied;
+    if (RegStatus refused = refusal(*this, wantWrite); refused != RegStatus::Ok)
+        return refused;
     std::vector<std::string> components = joined(components_, subPath);
-    std::int64_t id = 0;
-    RegStatus status = store_->run(false, [&] { return store_->findKey(components, &id); });
+    RegStatus status
+            = store_->withKey(false, components, [](std::int64_t) { return RegStatus::Ok; });
     if (status == RegStatus::Ok)
         *result = RegistryKey(store_, std::move(components), wantWrite);
     return status;
@@ -480,47 +527,32 @@ RegStatus RegistryKey::openKey(std::string_view subPath, RegAccess access,
 RegStatus RegistryKey::createKey(std::string_view subPath, RegAccess access, RegistryKey *result,
                                  RegDisposition *disposition) const
 {
-    if (!store_)
-        return RegStatus::Failed;
-    bool wantWrite = access == RegAccess::ReadWrite;
-    if (wantWrite && !writable())
-        return RegStatus::AccessDenied;
-    std::vector<std::string> components = joined(components_, subPath);
-    std::int64_t id = 0;
     // Most calls find the key: that needs no write lock.
-    RegStatus status = store_->run(false, [&] { return store_->findKey(components, &id); });
+    RegStatus status = openKey(subPath, access, result);
     bool created = false;
     if (status == RegStatus::NotFound) {
         if (!writable())
             return RegStatus::AccessDenied;
+        std::vector<std::string> components = joined(components_, subPath);
         status = store_->run(true, [&] {
             store_->makeKey(components, &created);
             return RegStatus::Ok;
         });
+        if (status == RegStatus::Ok)
+            *result = RegistryKey(store_, std::move(components), access == RegAccess::ReadWrite);
     }
-    if (status != RegStatus::Ok)
-        return status;
-    if (disposition)
+    if (status == RegStatus::Ok && disposition)
         *disposition = created ? RegDisposition::CreatedNew : RegDisposition::OpenedExisting;
-    *result = RegistryKey(store_, std::move(components), wantWrite);
-    return RegStatus::Ok;
+    return status;
 }
 
 RegStatus RegistryKey::deleteKey(std::string_view subPath) const
 {
-    if (!store_)
+    if (splitPath(subPath).empty())
         return RegStatus::Failed;
-    std::vector<std::string> sub = splitPath(subPath);
-    if (sub.empty())
-        return RegStatus::Failed;
-    if (!writable())
-        return RegStatus::AccessDenied;
-    std::vector<std::string> components = joined(components_, subPath);
-    return store_->run(true, [&] {
-        std::int64_t id = 0;
-        RegStatus found = store_->findKey(components, &id);
-        if (found != RegStatus::Ok)
-            return found;
+    if (RegStatus refused = refusal(*this, true); refused != RegStatus::Ok)
+        return refused;
+    return store_->withKey(true, joined(components_, subPath), [&](std::int64_t id) {
         sqlite3 *db = store_->db();
         Statement values(db, deleteTreeValuesSql);
         values.bind(1, id).step();
@@ -549,21 +581,15 @@ RegStatus RegistryKey::queryValue(std::string_view name, std::span<char> buffer,
 
 RegStatus RegistryKey::readValue(std::string_view name, RegValue *value) const
 {
-    if (!store_)
-        return RegStatus::Failed;
-    return store_->run(false, [&] {
-        std::int64_t id = 0;
-        RegStatus found = store_->findKey(components_, &id);
-        if (found != RegStatus::Ok)
-            return found;
+    if (RegStatus refused = refusal(*this, false); refused != RegStatus::Ok)
+        return refused;
+    return store_->withKey(false, components_, [&](std::int64_t id) {
         Statement select(store_->db(),
                          "SELECT name, type, data FROM vals WHERE key = ?1 AND fold = ?2");
         select.bind(1, id).bindBytes(2, fold(name));
         if (!select.step())
             return RegStatus::NotFound;
-        value->name = select.bytes(0);
-        value->type = static_cast<std::uint32_t>(select.integer(1));
-        value->data = select.bytes(2);
+        readValueRow(select, value);
         return RegStatus::Ok;
     });
 }
@@ -571,25 +597,19 @@ RegStatus RegistryKey::readValue(std::string_view name, RegValue *value) const
 RegStatus RegistryKey::setValue(std::string_view name, std::uint32_t type,
                                 std::string_view data) const
 {
-    if (!store_)
+    if (RegStatus refused = refusal(*this, true); refused != RegStatus::Ok)
+        return refused;
+    if (tooLong(data))
         return RegStatus::Failed;
-    if (!writable())
-        return RegStatus::AccessDenied;
-    if (data.size() > std::numeric_limits<std::uint32_t>::max())
-        return RegStatus::Failed;
-    return store_->run(true, [&] {
-        std::int64_t id = 0;
-        RegStatus found = store_->findKey(components_, &id);
-        if (found != RegStatus::Ok)
-            return found;
+    return store_->withKey(true, components_, [&](std::int64_t id) {
         // The conflict branch keeps the row, so the value keeps its place and its name's case.
         Statement upsert(
                 store_->db(),
                 "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
                 "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, "
                 "data = excluded.data");
-        upsert.bind(1, id).bindBytes(2, name).bindBytes(3, fold(name));
-        upsert.bind(4, static_cast<std::int64_t>(type)).bindBytes(5, data).step();
+        bindValue(upsert, id, name, type, data);
+        upsert.step();
         return RegStatus::Ok;
     });
 }
@@ -599,24 +619,18 @@ RegStatus RegistryKey::setValueIfAbsent(std::string_view name, std::uint32_t typ
 {
     if (written)
         *written = false;
-    if (!store_)
-        return RegStatus::Failed;
-    if (!writable())
-        return RegStatus::AccessDenied;
-    if (data.size() > std::numeric_limits<std::uint32_t>::max())
+    if (RegStatus refused = refusal(*this, true); refused != RegStatus::Ok)
+        return refused;
+    if (tooLong(data))
         return RegStatus::Failed;
     bool inserted = false;
-    RegStatus status = store_->run(true, [&] {
-        std::int64_t id = 0;
-        RegStatus found = store_->findKey(components_, &id);
-        if (found != RegStatus::Ok)
-            return found;
+    RegStatus status = store_->withKey(true, components_, [&](std::int64_t id) {
         Statement insert(
                 store_->db(),
                 "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
                 "ON CONFLICT(key, fold) DO NOTHING");
-        insert.bind(1, id).bindBytes(2, name).bindBytes(3, fold(name));
-        insert.bind(4, static_cast<std::int64_t>(type)).bindBytes(5, data).step();
+        bindValue(insert, id, name, type, data);
+        insert.step();
         inserted = sqlite3_changes(store_->db()) > 0;
         return RegStatus::Ok;
     });
@@ -627,15 +641,9 @@ RegStatus RegistryKey::setValueIfAbsent(std::string_view name, std::uint32_t typ
 
 RegStatus RegistryKey::deleteValue(std::string_view name) const
 {
-    if (!store_)
-        return RegStatus::Failed;
-    if (!writable())
-        return RegStatus::AccessDenied;
-    return store_->run(true, [&] {
-        std::int64_t id = 0;
-        RegStatus found = store_->findKey(components_, &id);
-        if (found != RegStatus::Ok)
-            return found;
+    if (RegStatus refused = refusal(*this, true); refused != RegStatus::Ok)
+        return refused;
+    return store_->withKey(true, components_, [&](std::int64_t id) {
         Statement remove(store_->db(), "DELETE FROM vals WHERE key = ?1 AND fold = ?2");
         remove.bind(1, id).bindBytes(2, fold(name)).step();
         return sqlite3_changes(store_->db()) > 0 ? RegStatus::Ok : RegStatus::NotFound;
@@ -644,13 +652,9 @@ RegStatus RegistryKey::deleteValue(std::string_view name) const
 
 RegStatus RegistryKey::queryInfo(RegKeyInfo *info) const
 {
-    if (!store_)
-        return RegStatus::Failed;
-    return store_->run(false, [&] {
-        std::int64_t id = 0;
-        RegStatus found = store_->findKey(components_, &id);
-        if (found != RegStatus::Ok)
-            return found;
+    if (RegStatus refused = refusal(*this, false); refused != RegStatus::Ok)
+        return refused;
+    return store_->withKey(false, components_, [&](std::int64_t id) {
         Statement keys(store_->db(),
                        "SELECT count(*), coalesce(max(length(name)), 0) "
                        "FROM keys WHERE parent = ?1");
@@ -672,13 +676,9 @@ RegStatus RegistryKey::queryInfo(RegKeyInfo *info) const
 
 RegStatus RegistryKey::enumKey(std::uint32_t index, std::string *name) const
 {
-    if (!store_)
-        return RegStatus::Failed;
-    return store_->run(false, [&] {
-        std::int64_t id = 0;
-        RegStatus found = store_->findKey(components_, &id);
-        if (found != RegStatus::Ok)
-            return found;
+    if (RegStatus refused = refusal(*this, false); refused != RegStatus::Ok)
+        return refused;
+    return store_->withKey(false, components_, [&](std::int64_t id) {
         Statement select(store_->db(),
                          "SELECT name FROM keys WHERE parent = ?1 "
                          "ORDER BY fold, name LIMIT 1 OFFSET ?2");
@@ -692,22 +692,16 @@ RegStatus RegistryKey::enumKey(std::uint32_t index, std::string *name) const
 
 RegStatus RegistryKey::enumValue(std::uint32_t index, RegValue *value) const
 {
-    if (!store_)
-        return RegStatus::Failed;
-    return store_->run(false, [&] {
-        std::int64_t id = 0;
-        RegStatus found = store_->findKey(components_, &id);
-        if (found != RegStatus::Ok)
-            return found;
+    if (RegStatus refused = refusal(*this, false); refused != RegStatus::Ok)
+        return refused;
+    return store_->withKey(false, components_, [&](std::int64_t id) {
         Statement select(store_->db(),
                          "SELECT name, type, data FROM vals WHERE key = ?1 "
                          "ORDER BY id LIMIT 1 OFFSET ?2");
         select.bind(1, id).bind(2, static_cast<std::int64_t>(index));
         if (!select.step())
             return RegStatus::NotFound;
-        value->name = select.bytes(0);
-        value->type = static_cast<std::uint32_t>(select.integer(1));
-        value->data = select.bytes(2);
+        readValueRow(select, value);
         return RegStatus::Ok;
     });
 }
