@@ -1,5 +1,6 @@
 // Sending files to the controller and asking it for files, through the communications program.
 
+#include "qklib/config.h"
 #include "qklib/control_block.h"
 #include "qklib/peer_messages.h"
 #include "qklib/registry_params.h"
@@ -12,11 +13,13 @@
 #include "support/path.h"
 #include "support/text.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -96,43 +99,29 @@ std::int32_t sendFileRequest(std::int32_t code, std::int32_t type, const char *p
     return SendRecordRequest(code, {}, std::string_view(path));
 }
 
-// Configuration records: at most 8192 bytes, big-endian words.
-constexpr std::size_t ConfigRecordMaxSize = ConfigSegmentSize;
-constexpr std::uint16_t ConfigMagic = 0x5678;
+// Where a configuration record keeps its id and the offset of its name (big-endian words).
 constexpr std::size_t ConfigNameOffsetField = 8;
 constexpr std::size_t ConfigIdField = 12;
 // Names compare as the live configuration's digest holds them.
 constexpr std::size_t ConfigNameWidth = 10;
 
-constexpr std::int32_t ConfigInvalid = 4;
-constexpr std::int32_t ConfigReadError = 5;
-constexpr std::int32_t ConfigCannotOpen = 6;
-
 struct ConfigCheck
 {
-    std::int32_t code = ConfigInvalid;
+    std::int32_t code = ConfigNotValid;
     std::string name;
     std::uint16_t id = 0;
 };
 
-// Checks a configuration record held in memory: the magic, and the 16-bit sum of the unsigned
-// bytes from offset 4 over `length` bytes against the checksum word. The length must stay
-// within the record's real bytes.
-ConfigCheck checkConfigRecord(std::string_view record)
+// Checks a configuration record held in memory and takes its name and id, reading only inside
+// the record's own extent.
+ConfigCheck checkConfigRecord(std::span<const std::uint8_t> bytes)
 {
     ConfigCheck check;
-    if (record.size() < 6 || record.size() > ConfigRecordMaxSize
-        || qkbytes::readBE16(record, 0) != ConfigMagic)
+    check.code = CheckConfigRecord(bytes);
+    if (check.code != ConfigLoaded)
         return check;
-    const std::size_t length = qkbytes::readBE16(record, 4);
-    if (4 + length > record.size())
-        return check;
-    std::uint16_t sum = 0;
-    for (std::size_t i = 4; i < 4 + length; ++i)
-        sum = static_cast<std::uint16_t>(sum + qkbytes::byteAt(record, i));
-    if (sum != qkbytes::readBE16(record, 2))
-        return check;
-    check.code = 0;
+    const std::string_view record(reinterpret_cast<const char *>(bytes.data()),
+                                  configExtent(bytes));
     if (record.size() >= ConfigIdField + 2)
         check.id = qkbytes::readBE16(record, ConfigIdField);
     if (record.size() >= ConfigNameOffsetField + 2) {
@@ -146,29 +135,13 @@ ConfigCheck checkConfigRecord(std::string_view record)
 // A configuration file read into a temporary record; the live configuration is not touched.
 ConfigCheck checkConfigFile(const char *path)
 {
+    std::array<std::uint8_t, ConfigRecordSize> record {};
+    std::size_t size = 0;
     ConfigCheck check;
-    std::ifstream in(platform::resolveForOpen(path), std::ios::binary);
-    if (!in) {
-        check.code = ConfigCannotOpen;
+    check.code = ReadConfigFile(path, record, size);
+    if (check.code != ConfigLoaded)
         return check;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0) {
-        check.code = ConfigReadError;
-        return check;
-    }
-    // A record never exceeds the buffers that hold one; a longer file is no record.
-    if (static_cast<std::uint64_t>(size) > ConfigRecordMaxSize)
-        return check;
-    std::string record(static_cast<std::size_t>(size), '\0');
-    in.read(record.data(), size);
-    if (in.gcount() != size) {
-        check.code = ConfigReadError;
-        return check;
-    }
-    return checkConfigRecord(record);
+    return checkConfigRecord(std::span<const std::uint8_t>(record.data(), size));
 }
 
 // The configuration that the controller holds now, fetched into a temporary record.
@@ -176,9 +149,7 @@ std::optional<ConfigCheck> controllerConfig()
 {
     if (RequestTransferFile(TransferConfiguration, 0) != RequestDone)
         return std::nullopt;
-    const std::span<std::uint8_t> bytes = segmentBytes(ConfigTransferSegment);
-    const std::string record(reinterpret_cast<const char *>(bytes.data()), bytes.size());
-    ConfigCheck check = checkConfigRecord(record);
+    ConfigCheck check = checkConfigRecord(segmentBytes(ConfigTransferSegment));
     if (check.code != 0)
         return std::nullopt;
     return check;
@@ -263,12 +234,7 @@ std::int32_t sendConfiguration(std::int32_t code, const char *path, bool noContr
     const ConfigCheck file = checkConfigFile(path);
     if (file.code != 0)
         return file.code;
-    // Loading the live configuration is the live-data code's work. Until it has handed in its
-    // loader, sending would leave every process showing a configuration the controller no
-    // longer holds, so the send is refused with the failed-transfer code.
-    const LiveConfigLoader load = liveConfigLoader();
-    if (load == nullptr)
-        return RequestFailed;
+    const auto load = [](const char *configPath) { return LoadConfig(configPath, LiveSource); };
     ControlBlock block = controlBlock();
     if (noController) {
         block.setStatusFlag(InstalledNoticeFlag, 1);

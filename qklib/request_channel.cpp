@@ -17,9 +17,7 @@ namespace qklib {
 namespace {
 
 // Plain pointers: the library leaves nothing for the runtime to tear down at exit.
-LiveConfigLoader configLoader = nullptr;
 LiveBufferConverter frameConverter = nullptr;
-LiveBufferConverter headerConverter = nullptr;
 
 std::string transferMappingName(std::uint32_t instance)
 {
@@ -124,34 +122,14 @@ std::int32_t FetchTransferFile(std::uint32_t kind, std::vector<std::uint8_t> &bl
     return data ? RequestDone : RequestFailed;
 }
 
-void setLiveConfigLoader(LiveConfigLoader loader)
-{
-    configLoader = loader;
-}
-
-LiveConfigLoader liveConfigLoader()
-{
-    return configLoader;
-}
-
 void setLiveFrameConverter(LiveBufferConverter converter)
 {
     frameConverter = converter;
 }
 
-void setLiveHeaderConverter(LiveBufferConverter converter)
-{
-    headerConverter = converter;
-}
-
 LiveBufferConverter liveFrameConverter()
 {
     return frameConverter;
-}
-
-LiveBufferConverter liveHeaderConverter()
-{
-    return headerConverter;
 }
 
 } // namespace qklib

@@ -99,20 +99,12 @@ void TransferDone();
 // up to 10 times 200 ms apart while the communications program is busy.
 bool IsCalibrationInstalled(const char *path);
 
-// Loading a configuration file as the live configuration belongs to the live-data code; it
-// hands its loader in here when it is built. The loader gives QKLoadConfig's result for the
-// path with the live source.
-using LiveConfigLoader = std::int32_t (*)(const char *path);
-void setLiveConfigLoader(LiveConfigLoader loader);
-LiveConfigLoader liveConfigLoader();
-
-// Likewise the conversions to PC order that the live frame (kind 2) and the live data header
-// (kind 1) go through in QKWriteSharedData; without one the bytes are taken as given.
+// The conversion to PC order that the live frame (kind 2) goes through in QKWriteSharedData
+// belongs to the channel model; it hands its converter in here when it is built. Without one the
+// bytes are taken as given.
 using LiveBufferConverter = void (*)(std::span<std::uint8_t> bytes);
 void setLiveFrameConverter(LiveBufferConverter converter);
-void setLiveHeaderConverter(LiveBufferConverter converter);
 LiveBufferConverter liveFrameConverter();
-LiveBufferConverter liveHeaderConverter();
 
 } // namespace qklib
 

@@ -1,6 +1,7 @@
 // The writer through which the communications program fills the live segments that every
 // process reads.
 
+#include "qklib/live_data.h"
 #include "qklib/request_channel.h"
 #include "qklib/segments.h"
 
@@ -52,8 +53,8 @@ QK_EXPORT void QKWriteSharedData(std::int32_t kind, const char *data, std::int32
     case HeaderKind: {
         const std::span<std::uint8_t> header = segmentBytes(LiveHeaderSegment);
         copyInto(header, data, size);
-        if (const LiveBufferConverter convert = liveHeaderConverter())
-            convert(header);
+        // The header arrives in the controller's order.
+        ConvertHeaderToPcOrder(header);
         break;
     }
     case ConfigKind:

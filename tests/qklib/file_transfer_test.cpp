@@ -182,15 +182,67 @@ TEST_F(FileTransferTest, InvalidConfigurationIsRefusedUnsent)
             {"wrong magic", writeFile("magic.cfg", badMagic).string(), 4},
             {"length past the end of the file", writeFile("end.cfg", pastEnd).string(), 4},
             {"longer than a record", writeFile("long.cfg", tooLong).string(), 4},
-            // A valid one passes the check; the live configuration cannot be loaded yet, so it
-            // is refused as a failed transfer.
-            {"valid", writeFile("valid.cfg", valid).string(), 3},
     };
     const std::vector<std::uint8_t> before = controlBytes();
     for (const Case &c : cases)
         EXPECT_EQ(sendFile_(0, c.path.c_str()), c.result) << c.name;
     EXPECT_TRUE(requests().empty());
     EXPECT_EQ(controlBytes(), before) << "the live configuration state is untouched";
+}
+
+// A configuration record of `size` bytes with its name at 600; length and checksum filled in.
+std::string namedConfiguration(const std::string &name, std::size_t size = 700)
+{
+    std::string record(size, '\0');
+    putBE(record, 0, 0x5678, 2);
+    putBE(record, 4, static_cast<std::uint32_t>(size - 4), 2);
+    putBE(record, 8, 600, 2);
+    putBE(record, 12, 0x0042, 2);
+    record.replace(600, name.size(), name);
+    std::uint32_t sum = 0;
+    for (std::size_t i = 4; i < size; ++i)
+        sum += static_cast<std::uint8_t>(record[i]);
+    putBE(record, 2, sum & 0xFFFF, 2);
+    return record;
+}
+
+TEST_F(FileTransferTest, ValidConfigurationIsSentThenLoadedAsTheLiveOne)
+{
+    auto name = fn<char *(std::int32_t, std::int32_t)>("QKGetConfigFilename");
+    const std::string path = writeFile("engine.cfa", namedConfiguration("ENGINE01")).string();
+    startComms();
+    ASSERT_EQ(name(0, 0), nullptr);
+    EXPECT_EQ(sendFile_(0, path.c_str()), 0);
+    // The controller's record is fetched to compare with, then the file goes out.
+    EXPECT_EQ(codes(), (std::vector<std::string> {"13", "412"}));
+    EXPECT_EQ(controlBytes().at(ControlBlock::ConfigStateOffset), 1);
+    ASSERT_NE(name(0, 0), nullptr);
+    EXPECT_EQ(std::string(name(0, 0)), "ENGINE01");
+}
+
+TEST_F(FileTransferTest, FailedSendLeavesTheLiveConfigurationAsItWas)
+{
+    auto name = fn<char *(std::int32_t, std::int32_t)>("QKGetConfigFilename");
+    auto load = fn<std::int32_t(const char *, std::int32_t, std::int32_t)>("QKLoadConfig");
+    const std::string old = writeFile("old.cfa", namedConfiguration("OLDCFG")).string();
+    const std::string path = writeFile("new.cfa", namedConfiguration("NEWCFG")).string();
+    ASSERT_EQ(load(old.c_str(), 0, 0), 0);
+    startComms({"--answer", "412=3"});
+    EXPECT_EQ(sendFile_(0, path.c_str()), 3);
+    EXPECT_EQ(controlBytes().at(ControlBlock::ConfigStateOffset), 1);
+    ASSERT_NE(name(0, 0), nullptr);
+    EXPECT_EQ(std::string(name(0, 0)), "OLDCFG");
+}
+
+TEST_F(FileTransferTest, WithoutControllerAValidConfigurationIsLoadedUnsent)
+{
+    auto name = fn<char *(std::int32_t, std::int32_t)>("QKGetConfigFilename");
+    const std::string path = writeFile("engine.cfa", namedConfiguration("TYPE99")).string();
+    startComms({"--system-type", "99"});
+    EXPECT_EQ(sendFile_(0, path.c_str()), 0);
+    EXPECT_TRUE(requests().empty());
+    ASSERT_NE(name(0, 0), nullptr);
+    EXPECT_EQ(std::string(name(0, 0)), "TYPE99");
 }
 
 TEST_F(FileTransferTest, WithoutControllerFileNamesGoIntoTheLiveFrame)
