@@ -1,7 +1,9 @@
 // Configuration records: the check, the digest, the live and the loaded source, and the
 // controller table queries.
 
+#include "support/byte_order.h"
 #include "tests/qklib/comms_fixture.h"
+#include "tests/qklib/config_records.h"
 
 #include "platform/shared_memory.h"
 
@@ -15,12 +17,6 @@ namespace {
 
 constexpr std::size_t TableAt = 520;
 constexpr std::size_t NameAt = 600;
-
-void putBE(std::string &bytes, std::size_t offset, std::uint32_t value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        bytes[offset + i] = static_cast<char>(value >> (8 * (width - 1 - i)));
-}
 
 std::uint32_t getLE(const std::uint8_t *bytes, std::size_t offset, int width)
 {
@@ -40,10 +36,10 @@ struct ConfigBuilder
                            std::uint16_t id = 0x1234)
         : bytes(size, '\0')
     {
-        putBE(bytes, 0, 0x5678, 2);
-        putBE(bytes, 8, NameAt, 2);
-        putBE(bytes, 10, TableAt, 2);
-        putBE(bytes, 12, id, 2);
+        qkbytes::writeBE16(bytes.data(), 0, 0x5678);
+        qkbytes::writeBE16(bytes.data(), 8, NameAt);
+        qkbytes::writeBE16(bytes.data(), 10, TableAt);
+        qkbytes::writeBE16(bytes.data(), 12, id);
         bytes.replace(NameAt, name.size(), name);
         for (int channel = 1; channel <= 139; ++channel)
             bytes[96 + 3 * (channel - 1)] = static_cast<char>(0x80);
@@ -53,7 +49,7 @@ struct ConfigBuilder
     {
         const std::size_t entry = 96 + 3 * (number - 1);
         bytes[entry] = static_cast<char>(type);
-        putBE(bytes, entry + 1, descriptor, 2);
+        qkbytes::writeBE16(bytes.data(), entry + 1, descriptor);
         return *this;
     }
 
@@ -73,11 +69,11 @@ struct ConfigBuilder
     std::string finish() const
     {
         std::string out = bytes;
-        putBE(out, 4, static_cast<std::uint32_t>(out.size() - 4), 2);
+        qkbytes::writeBE16(out.data(), 4, static_cast<std::uint32_t>(out.size() - 4));
         std::uint16_t sum = 0;
         for (std::size_t i = 4; i < out.size(); ++i)
             sum = static_cast<std::uint16_t>(sum + static_cast<std::uint8_t>(out[i]));
-        putBE(out, 2, sum, 2);
+        qkbytes::writeBE16(out.data(), 2, sum);
         return out;
     }
 };
@@ -124,20 +120,14 @@ protected:
 
 TEST_F(ConfigTest, CheckRefusesDamagedRecordsAndUnloadsTheSource)
 {
-    // The smallest valid record: length 4, and the checksum covers the length word itself.
-    std::string smallest(8, '\0');
-    putBE(smallest, 0, 0x5678, 2);
-    putBE(smallest, 2, 257, 2);
-    putBE(smallest, 4, 4, 2);
-    smallest[6] = 3;
-    smallest[7] = static_cast<char>(250);
+    const std::string smallest = qktest::smallestConfigRecord();
     std::string checksum = smallest;
-    putBE(checksum, 2, 256, 2);
+    qkbytes::writeBE16(checksum.data(), 2, 256);
     std::string magic = smallest;
-    putBE(magic, 0, 0x5679, 2);
+    qkbytes::writeBE16(magic.data(), 0, 0x5679);
     // A hostile length word would take the sum far past the bytes read.
     std::string length = smallest;
-    putBE(length, 4, 0xFFFF, 2);
+    qkbytes::writeBE16(length.data(), 4, 0xFFFF);
     const std::string good = ConfigBuilder().finish();
     const std::string tooLong = good + std::string(8192 - good.size() + 1, '\0');
 
@@ -240,15 +230,15 @@ TEST_F(ConfigTest, DigestNameStaysInsideTheRecordAndTheField)
 
     // A name offset outside the record gives an empty name, not bytes from behind it.
     ConfigBuilder outside(700);
-    putBE(outside.bytes, 8, 8000, 2);
+    qkbytes::writeBE16(outside.bytes.data(), 8, 8000);
     ASSERT_EQ(load_(writeFile("outside.cfa", outside.finish()).c_str(), 0, 0), 0);
     EXPECT_EQ(text(name_(0, 0)), "");
 
     // Channel entries that lie past a short record read as no channel.
     std::string tiny(98, '\0');
-    putBE(tiny, 0, 0x5678, 2);
-    putBE(tiny, 4, 94, 2); // the record ends at 98, inside channel 1's entry
-    putBE(tiny, 2, 94, 2);
+    qkbytes::writeBE16(tiny.data(), 0, 0x5678);
+    qkbytes::writeBE16(tiny.data(), 4, 94); // the record ends at 98, inside channel 1's entry
+    qkbytes::writeBE16(tiny.data(), 2, 94);
     ASSERT_EQ(load_(writeFile("tiny.cfa", tiny).c_str(), 0, 0), 0);
     digest = segment("QKCurrentDataConfigBuff", 858);
     EXPECT_EQ(digest[24], 0xFF);
@@ -301,7 +291,7 @@ TEST_F(ConfigTest, ControllerQueriesFollowTheTable)
     // A controller table whose offset leaves no room inside the record is no configuration.
     ConfigBuilder outside;
     outside.controllers(1, 2, "A", "B", {1});
-    putBE(outside.bytes, 10, 680, 2);
+    qkbytes::writeBE16(outside.bytes.data(), 10, 680);
     ASSERT_EQ(load_(writeFile("table.cfa", outside.finish()).c_str(), 1, 0), 0);
     EXPECT_EQ(systemType_(1, 0), -1);
     EXPECT_EQ(count_(1, 0), -1);

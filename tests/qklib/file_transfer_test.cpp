@@ -2,7 +2,9 @@
 // configuration before it is sent, and the system without a controller (type 99).
 
 #include "qklib/control_block.h"
+#include "support/byte_order.h"
 #include "tests/qklib/comms_fixture.h"
+#include "tests/qklib/config_records.h"
 
 #include "platform/shared_memory.h"
 #include "support/registry_values.h"
@@ -22,21 +24,15 @@ using qklib::ControlBlock;
 constexpr std::size_t FirstBlock = 40;
 constexpr std::size_t SecondBlock = 810;
 
-void putBE(std::string &bytes, std::size_t offset, std::uint32_t value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        bytes[offset + i] = static_cast<char>(value >> (8 * (width - 1 - i)));
-}
-
 // A well-formed calibration file: the head, a 760-byte block at 40 and a 1700-byte block at 810,
 // with `filler` in every byte that belongs to neither.
 std::string calibration(char filler = 0)
 {
     std::string bytes(SecondBlock + 1700 + 20, filler);
-    putBE(bytes, 0, 0x2510BFA0, 4);
-    putBE(bytes, 4, 100, 4);
-    putBE(bytes, 24, FirstBlock, 2);
-    putBE(bytes, 26, SecondBlock, 2);
+    qkbytes::writeBE32(bytes.data(), 0, 0x2510BFA0);
+    qkbytes::writeBE32(bytes.data(), 4, 100);
+    qkbytes::writeBE16(bytes.data(), 24, FirstBlock);
+    qkbytes::writeBE16(bytes.data(), 26, SecondBlock);
     for (std::size_t i = 0; i < 760; ++i)
         bytes[FirstBlock + i] = static_cast<char>(i * 7 % 251);
     for (std::size_t i = 0; i < 1700; ++i)
@@ -82,9 +78,9 @@ TEST_F(FileTransferTest, CalibrationAlreadyInstalledIsNotSentAgain)
     std::swap(swapped[FirstBlock + 3], swapped[SecondBlock + 100]); // same byte sum
     ASSERT_NE(swapped[FirstBlock + 3], swapped[SecondBlock + 100]);
     std::string shortBlock = calibration();
-    putBE(shortBlock, 26, static_cast<std::uint32_t>(shortBlock.size() - 1699), 2);
+    qkbytes::writeBE16(shortBlock.data(), 26, static_cast<std::uint32_t>(shortBlock.size() - 1699));
     std::string wrongVersion = calibration();
-    putBE(wrongVersion, 4, 101, 4);
+    qkbytes::writeBE32(wrongVersion.data(), 4, 101);
 
     struct Case
     {
@@ -154,19 +150,13 @@ TEST_F(FileTransferTest, InstalledCalibrationWithTheQuestionFlagTakesTheDefaultN
 
 TEST_F(FileTransferTest, InvalidConfigurationIsRefusedUnsent)
 {
-    // The smallest valid record: length 4, and the checksum covers the length word itself.
-    std::string valid(8, '\0');
-    putBE(valid, 0, 0x5678, 2);
-    putBE(valid, 2, 257, 2);
-    putBE(valid, 4, 4, 2);
-    valid[6] = 3;
-    valid[7] = static_cast<char>(250);
+    const std::string valid = qktest::smallestConfigRecord();
     std::string badChecksum = valid;
-    putBE(badChecksum, 2, 256, 2);
+    qkbytes::writeBE16(badChecksum.data(), 2, 256);
     std::string badMagic = valid;
-    putBE(badMagic, 0, 0x5679, 2);
+    qkbytes::writeBE16(badMagic.data(), 0, 0x5679);
     std::string pastEnd = valid;
-    putBE(pastEnd, 4, 5, 2);
+    qkbytes::writeBE16(pastEnd.data(), 4, 5);
     std::string tooLong = valid + std::string(8192, '\0');
 
     startComms();
@@ -194,15 +184,15 @@ TEST_F(FileTransferTest, InvalidConfigurationIsRefusedUnsent)
 std::string namedConfiguration(const std::string &name, std::size_t size = 700)
 {
     std::string record(size, '\0');
-    putBE(record, 0, 0x5678, 2);
-    putBE(record, 4, static_cast<std::uint32_t>(size - 4), 2);
-    putBE(record, 8, 600, 2);
-    putBE(record, 12, 0x0042, 2);
+    qkbytes::writeBE16(record.data(), 0, 0x5678);
+    qkbytes::writeBE16(record.data(), 4, static_cast<std::uint32_t>(size - 4));
+    qkbytes::writeBE16(record.data(), 8, 600);
+    qkbytes::writeBE16(record.data(), 12, 0x0042);
     record.replace(600, name.size(), name);
     std::uint32_t sum = 0;
     for (std::size_t i = 4; i < size; ++i)
         sum += static_cast<std::uint8_t>(record[i]);
-    putBE(record, 2, sum & 0xFFFF, 2);
+    qkbytes::writeBE16(record.data(), 2, sum & 0xFFFF);
     return record;
 }
 

@@ -1,6 +1,7 @@
 // The live data: the header request and its conversion to PC order, the line count of the
 // controller, pausing and resuming, and the screen notice to the main test program.
 
+#include "support/byte_order.h"
 #include "tests/common/message_test_support.h"
 #include "tests/qklib/comms_fixture.h"
 
@@ -15,12 +16,6 @@
 namespace {
 
 constexpr std::size_t HeaderSize = 3370;
-
-void putBE(std::string &bytes, std::size_t offset, std::uint32_t value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        bytes[offset + i] = static_cast<char>(value >> (8 * (width - 1 - i)));
-}
 
 std::uint32_t get(const char *bytes, std::size_t offset, int width, bool bigEndian)
 {
@@ -38,13 +33,13 @@ std::string controllerHeader(std::uint16_t versionWord, std::uint16_t lines)
 {
     std::string header(HeaderSize, '\0');
     for (int i = 0; i < 5; ++i)
-        putBE(header, 18 + 2 * i, 0x0102 + 0x0101 * i, 2);
-    putBE(header, 755, lines, 2);
-    putBE(header, 757, versionWord, 2);
+        qkbytes::writeBE16(header.data(), 18 + 2 * i, 0x0102 + 0x0101 * i);
+    qkbytes::writeBE16(header.data(), 755, lines);
+    qkbytes::writeBE16(header.data(), 757, versionWord);
     header.replace(759, 8, "ENGINE01");
     header[770] = static_cast<char>(184); // PC order
     for (int i = 0; i < 23; ++i)
-        putBE(header, 3234 + 6 * i, 0x40490FD0u + i, 4);
+        qkbytes::writeBE32(header.data(), 3234 + 6 * i, 0x40490FD0u + i);
     return header;
 }
 
