@@ -3,6 +3,7 @@
 #include "support/byte_order.h"
 #include "support/registry_values.h"
 #include "tests/qklib/library_fixture.h"
+#include "tests/qklib/qkd_builder.h"
 
 #include "platform/files.h"
 
@@ -27,30 +28,16 @@ constexpr std::uint32_t DataOffset = CommentsOffset + BlockSize;
 // so that a write at the wrong place shows.
 std::string qkdFile(const std::string &comments = "first line")
 {
-    std::string bytes(DataOffset + 100 + 3090, 'x');
-    qkbytes::writeLE32(bytes.data(), 0, 0x1F2E3D4C);
-    bytes.replace(4, 4, "1.10");
-    qkbytes::writeLE32(bytes.data(), 8, 24);
-    qkbytes::writeLE32(bytes.data(), 12, CommentsOffset);
-    qkbytes::writeLE32(bytes.data(), 16, DataOffset);
-    qkbytes::writeLE32(bytes.data(), 20, DataOffset + 100);
-    std::string block = comments;
-    block.resize(BlockSize, '\0');
-    bytes.replace(CommentsOffset, BlockSize, block);
-    return bytes;
+    qktest::QkdParts parts;
+    parts.configSize = CommentsOffset - 24;
+    parts.dataSize = 100;
+    parts.filler = 'x';
+    parts.comments = comments;
+    return qktest::qkdFile(parts);
 }
 
-std::string withWord(std::string bytes, std::size_t offset, std::uint32_t value)
-{
-    qkbytes::writeLE32(bytes.data(), offset, value);
-    return bytes;
-}
-
-std::string withVersion(std::string bytes, const std::string &version)
-{
-    bytes.replace(4, 4, version);
-    return bytes;
-}
+using qktest::withVersion;
+using qktest::withWord;
 
 // A block whose every line is numbered, so that a shifted or partial copy shows.
 std::string numberedBlock()

@@ -4,6 +4,7 @@
 #include "support/byte_order.h"
 #include "support/test_group.h"
 #include "tests/qklib/library_fixture.h"
+#include "tests/qklib/qkd_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,42 +22,10 @@ constexpr std::int32_t QkdType = 7;
 constexpr std::int32_t SpecType = 9;
 constexpr std::int32_t TestGroupType = 10;
 
-// A QKD file as the builder lays it out: the head, then each section right after the one before.
-struct QkdParts
-{
-    std::string version = "1.10";
-    std::size_t configSize = 64;
-    std::size_t dataSize = 200;
-    bool channelOrder = true;
-};
-
-std::string qkdFile(const QkdParts &parts = {})
-{
-    const std::uint32_t config = 24;
-    const auto comments = static_cast<std::uint32_t>(config + parts.configSize);
-    const std::uint32_t data = comments + 5280;
-    const auto order = static_cast<std::uint32_t>(data + parts.dataSize);
-    std::string bytes(order + (parts.channelOrder ? 3090 : 0), 'd');
-    qkbytes::writeLE32(bytes.data(), 0, 0x1F2E3D4C);
-    bytes.replace(4, 4, parts.version);
-    qkbytes::writeLE32(bytes.data(), 8, config);
-    qkbytes::writeLE32(bytes.data(), 12, comments);
-    qkbytes::writeLE32(bytes.data(), 16, data);
-    qkbytes::writeLE32(bytes.data(), 20, parts.channelOrder ? order : 0);
-    return bytes;
-}
-
-std::string withWord(std::string bytes, std::size_t offset, std::uint32_t value)
-{
-    qkbytes::writeLE32(bytes.data(), offset, value);
-    return bytes;
-}
-
-std::string withVersion(std::string bytes, const std::string &version)
-{
-    bytes.replace(4, 4, version);
-    return bytes;
-}
+using qktest::qkdFile;
+using qktest::QkdParts;
+using qktest::withVersion;
+using qktest::withWord;
 
 // A specification file head: tag at 0, value at 8, configuration name at 19.
 std::string specFile(const std::string &configName, std::uint16_t value = 7,
