@@ -9,6 +9,7 @@
 #include "qklib/control_block.h"
 #include "qklib/export.h"
 #include "qklib/segments.h"
+#include "qklib/system_log.h"
 
 #include "platform/debug_output.h"
 #include "platform/message_box.h"
@@ -37,7 +38,7 @@ void maskFloatingPointExceptions()
 
 void loggerTick(std::uint32_t /*timerId*/, std::uint32_t /*tickCount*/)
 {
-    // The system log writer hooks in here; until it exists the tick has nothing to write.
+    LoggerTimerProc();
 }
 
 enum class Refusal { None, Segments, Timer, Lock };
@@ -59,7 +60,6 @@ Refusal attachUnderLock()
     loggerTimerId = platform::setThreadTimer(LoggerIntervalMs, &loggerTick);
     if (loggerTimerId == 0)
         return Refusal::Timer;
-    // The system log file is made by the log writer when it first needs one.
     block.setAttachCount(block.attachCount() + 1);
     setAttached(takeInstanceNumber());
     return Refusal::None;
@@ -69,14 +69,19 @@ void attachProcess()
 {
     maskFloatingPointExceptions();
     clearAttached();
+    startSystemLog();
     Refusal refusal = Refusal::Lock;
     try {
         refusal = attachUnderLock();
     } catch (const std::exception &error) {
         platform::debugOutput(std::string("QKLib32: attach failed: ") + error.what());
     }
-    if (refusal == Refusal::None)
+    if (refusal == Refusal::None) {
+        // Outside the attach lock: it reads the settings and writes a file, and other programs
+        // that load the library need not wait for that.
+        createLogFileAtAttach();
         return;
+    }
     // A refused load counts as no attach: it only gives back what it mapped.
     if (loggerTimerId != 0) {
         platform::killTimer(0, loggerTimerId);
@@ -100,6 +105,8 @@ void detachProcess()
         platform::killTimer(0, loggerTimerId);
         loggerTimerId = 0;
     }
+    // What is still queued gets one last chance while the shared block is mapped.
+    stopSystemLog();
     // This process's own loaded-test and playback memory is to be freed here as well, always and
     // not only by the last holder, once those parts keep any.
     if (isAttached()) {

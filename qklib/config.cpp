@@ -219,6 +219,32 @@ std::int32_t LoadConfig(const char *path, std::int32_t source)
     return setState(ConfigLoaded);
 }
 
+std::int32_t InstallLoadedConfig(std::span<const std::uint8_t> section)
+{
+    loadedState = false;
+    if (section.size() > ConfigRecordSize || CheckConfigRecord(section) != ConfigLoaded)
+        return ConfigNotValid;
+    std::fill(loadedRecord.begin(), loadedRecord.end(), 0);
+    std::copy(section.begin(), section.end(), loadedRecord.begin());
+    // The checksum was taken over the bytes as recorded; the cut comes after it.
+    const std::size_t extent = configExtent(loadedRecord);
+    if (extent >= ControllerTableField + 2) {
+        const std::size_t table = qkbytes::readBE16(asText(loadedRecord), ControllerTableField);
+        if (table + ControllerTableSize <= extent) {
+            for (int i = 0; i < 2 * ModeCount; ++i)
+                loadedRecord[table + ModeOffset + i] &= 0x0F;
+        }
+    }
+    DigestConfig(loadedRecord, loadedDigest);
+    loadedState = true;
+    return ConfigLoaded;
+}
+
+void ClearLoadedConfig()
+{
+    loadedState = false;
+}
+
 bool configLoaded(std::int32_t source)
 {
     if (!isLive(source))

@@ -59,6 +59,15 @@ void DigestConfig(std::span<const std::uint8_t> record, std::span<std::uint8_t> 
 // QKLoadConfig does.
 std::int32_t LoadConfig(const char *path, std::int32_t source);
 
+// Installs the configuration section of a QKD file as the loaded source: 0, or 4 (and the
+// loaded configuration counts as not loaded) when the section is longer than a record or is
+// not a valid record. The ten mode bytes of the controller table are cut to their low four
+// bits on the way in, as the controller only ever uses those.
+std::int32_t InstallLoadedConfig(std::span<const std::uint8_t> section);
+
+// Marks the loaded configuration as not loaded (a new test is being loaded).
+void ClearLoadedConfig();
+
 // Whether the source's configuration is loaded.
 bool configLoaded(std::int32_t source);
 

@@ -1,7 +1,9 @@
 #include "qklib/live_data.h"
 
 #include "qklib/control_block.h"
+#include "qklib/loaded_test.h"
 #include "qklib/peer_messages.h"
+#include "qklib/playback_state.h"
 #include "qklib/process_registry.h"
 #include "qklib/request_channel.h"
 #include "qklib/segments.h"
@@ -33,7 +35,6 @@ constexpr std::int32_t HeaderRequestFailed = -1;
 // This process's live data state.
 std::uint16_t formatVersion = 0;
 std::int32_t headerState = HeaderAvailable;
-LoadedHeaderProvider loadedHeaderProvider = nullptr;
 
 std::string_view asText(std::span<const std::uint8_t> bytes)
 {
@@ -43,11 +44,6 @@ std::string_view asText(std::span<const std::uint8_t> bytes)
 void swapBytes(std::span<std::uint8_t> bytes, std::size_t offset, std::size_t width)
 {
     std::reverse(bytes.begin() + offset, bytes.begin() + offset + width);
-}
-
-std::span<std::uint8_t> loadedHeader()
-{
-    return loadedHeaderProvider != nullptr ? loadedHeaderProvider() : std::span<std::uint8_t> {};
 }
 
 std::int32_t requestLiveHeader()
@@ -123,11 +119,6 @@ void ConvertHeaderToPcOrder(std::span<std::uint8_t> header)
         SwapHeaderOrder(header);
 }
 
-void setLoadedHeaderProvider(LoadedHeaderProvider provider)
-{
-    loadedHeaderProvider = provider;
-}
-
 std::uint16_t liveFormatVersion()
 {
     return formatVersion;
@@ -191,6 +182,10 @@ QK_EXPORT char *QKGetHeaderPointer(std::int32_t source, std::int32_t)
 {
     using namespace qklib;
     if (!isAttached())
+        return nullptr;
+    // A playback shows the loaded test through source 0 while the live segments stay the
+    // communications program's: neither header would be the one the frame belongs to.
+    if (source == 0 && playbackMode())
         return nullptr;
     if (source == 0 && headerState == HeaderAvailable) {
         const std::span<std::uint8_t> live = segmentBytes(LiveHeaderSegment);

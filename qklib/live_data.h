@@ -46,12 +46,6 @@ void SwapHeaderOrder(std::span<std::uint8_t> header);
 // nothing before.
 void ConvertHeaderToPcOrder(std::span<std::uint8_t> header);
 
-// The loaded test's header is owned by the code that loads tests; it hands in how to reach it.
-// Without a provider (or while no test is loaded, when the provider gives an empty span) there
-// is no loaded header.
-using LoadedHeaderProvider = std::span<std::uint8_t> (*)();
-void setLoadedHeaderProvider(LoadedHeaderProvider provider);
-
 // The data format version in use for the live data (set by QKLoadCurrentDataHeader; 0 before).
 std::uint16_t liveFormatVersion();
 
@@ -72,8 +66,9 @@ QK_EXPORT std::int32_t QKGetNumRemoteRecordedDataLines(std::int32_t ignored);
 // result, which also decides the live header state. With system type 99 only sets the version
 // to 50.
 QK_EXPORT std::int32_t QKLoadCurrentDataHeader(std::int32_t ignored);
-// Source 0: the live header segment while the last header request did not fail, else the
-// loaded test's header, else null. Other sources: the loaded test's header or null.
+// Source 0: null while this process plays back a test; else the live header segment while the
+// last header request did not fail, else the loaded test's header, else null. Other sources:
+// the loaded test's header or null.
 QK_EXPORT char *QKGetHeaderPointer(std::int32_t source, std::int32_t ignored);
 // The live frame segment; null while the last header request failed.
 QK_EXPORT char *QKGetCurrentDataFrame();

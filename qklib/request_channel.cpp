@@ -16,9 +16,6 @@
 namespace qklib {
 namespace {
 
-// Plain pointers: the library leaves nothing for the runtime to tear down at exit.
-LiveBufferConverter frameConverter = nullptr;
-
 std::string transferMappingName(std::uint32_t instance)
 {
     return "QKTransferFile" + std::to_string(instance);
@@ -120,16 +117,6 @@ std::int32_t FetchTransferFile(std::uint32_t kind, std::vector<std::uint8_t> &bl
     mapping->close();
     TransferDone();
     return data ? RequestDone : RequestFailed;
-}
-
-void setLiveFrameConverter(LiveBufferConverter converter)
-{
-    frameConverter = converter;
-}
-
-LiveBufferConverter liveFrameConverter()
-{
-    return frameConverter;
 }
 
 } // namespace qklib

@@ -99,13 +99,6 @@ void TransferDone();
 // up to 10 times 200 ms apart while the communications program is busy.
 bool IsCalibrationInstalled(const char *path);
 
-// The conversion to PC order that the live frame (kind 2) goes through in QKWriteSharedData
-// belongs to the channel model; it hands its converter in here when it is built. Without one the
-// bytes are taken as given.
-using LiveBufferConverter = void (*)(std::span<std::uint8_t> bytes);
-void setLiveFrameConverter(LiveBufferConverter converter);
-LiveBufferConverter liveFrameConverter();
-
 } // namespace qklib
 
 // The exports of the request channel. File types and their request codes:

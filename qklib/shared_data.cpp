@@ -1,6 +1,7 @@
 // The writer through which the communications program fills the live segments that every
 // process reads.
 
+#include "qklib/channel_model.h"
 #include "qklib/live_data.h"
 #include "qklib/request_channel.h"
 #include "qklib/segments.h"
@@ -45,8 +46,7 @@ QK_EXPORT void QKWriteSharedData(std::int32_t kind, const char *data, std::int32
             return;
         // A shorter frame keeps the rest of the last one written.
         copyInto(privateFrame, data, size);
-        if (const LiveBufferConverter convert = liveFrameConverter())
-            convert(privateFrame);
+        ProcessCurrentFrame(privateFrame, true);
         std::memcpy(live.data(), privateFrame.data(), privateFrame.size());
         break;
     }

@@ -6,7 +6,8 @@
 //   qk_stand_in_comms --record FILE [--status N] [--system-type N]
 //                     [--answer CODE=VALUE]... [--busy CODE]... [--transfer-answer KIND=VALUE]...
 //                     [--file CODE=PATH]... [--config FILE] [--header FILE] [--frame FILE]
-//                     [--transfer FILE] [--memory FILE] [--lifetime MS]
+//                     [--transfer FILE] [--recorded FILE] [--short-transfer KIND=BYTES]...
+//                     [--memory FILE] [--lifetime MS]
 //
 // Requests answer 0 unless the script says otherwise (--busy CODE answers 2). --file CODE=PATH
 // copies PATH to the path of each request CODE (the controller's file written to disk);
@@ -16,9 +17,21 @@
 // once at start; --memory fills the area named by a receive-memory request. Memory requests
 // take their answer from --answer under their message number (3259 for transmit-memory).
 //
+// --recorded FILE plays the controller's recorded-data memory instead of --transfer: a raw
+// recorded-data file (the header of its version's size in the controller's order, then the
+// lines). The controller holds N of its lines: the live frame's word at 396 (PC order) once the
+// control block says a frame was converted, else the file's own count at 755; never more than
+// the file has. A test changes N by writing a live frame. Transfer kind 0 serves the size word,
+// the header with N at 755 and lines 1 to N. Request 201 with subcommand 14 (record: length 7,
+// 14, line number - 1 big-endian) puts the cursor on that line; each transfer of kind 15 then
+// serves the line at the cursor and moves it on, and answers 3 with nothing once the cursor is
+// beyond N. --short-transfer KIND=BYTES makes the size word of that kind's blocks BYTES smaller
+// than what the mapping holds, for the reader's bound checks. --transfer-answer still decides
+// the answer first; a kind that does not answer 0 serves nothing.
+//
 // The record file gets "started <window>" and then one line per message:
 //   link|file <code> <slot> kept=<n> <record hex> <answer>      (record "-" without a slot)
-//   transfer <kind> <parameter> <answer>
+//   transfer <kind> <parameter> <answer>      (the answer given, also 3 for a line not held)
 //   done <instance>
 //   receive-memory <id> <slot> <name record hex> <answer>
 //   transmit-memory <id> <slot> <name record hex> <data hex> <answer>
@@ -50,11 +63,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t SlotSize = 2560;
+constexpr std::int32_t RecordedLineRequest = 201;
+constexpr std::uint8_t RecordedLineSubcommand = 14;
+constexpr std::int32_t TransferFailed = 3;
 
 struct Options
 {
@@ -68,6 +85,8 @@ struct Options
     std::string header;
     std::string frame;
     std::string transfer;
+    std::string recorded;
+    std::map<std::int32_t, std::uint32_t> shortTransfers;
     std::string memory;
     std::uint32_t lifetimeMs = 60000;
 };
@@ -110,7 +129,8 @@ std::optional<Options> parseOptions(int argc, char **argv)
                 options.answers[*number] = 2;
             else
                 options.lifetimeMs = static_cast<std::uint32_t>(*number);
-        } else if (name == "--answer" || name == "--transfer-answer" || name == "--file") {
+        } else if (name == "--answer" || name == "--transfer-answer" || name == "--file"
+                   || name == "--short-transfer") {
             if (!parsePair(value, key, text))
                 return std::nullopt;
             if (name == "--file") {
@@ -120,7 +140,10 @@ std::optional<Options> parseOptions(int argc, char **argv)
             const auto answer = qkpeer::parseNumber<std::int32_t>(text);
             if (!answer)
                 return std::nullopt;
-            (name == "--answer" ? options.answers : options.transferAnswers)[key] = *answer;
+            if (name == "--short-transfer")
+                options.shortTransfers[key] = static_cast<std::uint32_t>(*answer);
+            else
+                (name == "--answer" ? options.answers : options.transferAnswers)[key] = *answer;
         } else if (name == "--config") {
             options.config = value;
         } else if (name == "--header") {
@@ -129,6 +152,8 @@ std::optional<Options> parseOptions(int argc, char **argv)
             options.frame = value;
         } else if (name == "--transfer") {
             options.transfer = value;
+        } else if (name == "--recorded") {
+            options.recorded = value;
         } else if (name == "--memory") {
             options.memory = value;
         } else {
@@ -189,6 +214,93 @@ struct Library
     }
 };
 
+// The controller's memory of recorded data, played from a raw recorded-data file. The file is
+// the test's own, but it is still read only within its real length: a header cut short leaves
+// no lines, and a last line cut short is not a line.
+class RecordedMemory
+{
+public:
+    explicit RecordedMemory(std::string file)
+        : file_(std::move(file))
+    {
+        const std::uint16_t version
+                = file_.size() >= VersionOffset + 2 ? qkbytes::readBE16(file_, VersionOffset) : 0;
+        headerSize_ = std::min(headerSizeForVersion(version & 0x7FFF), file_.size());
+        if (file_.size() >= LineSizeOffset + 2)
+            lineSize_ = qkbytes::readLE16(file_, LineSizeOffset);
+        if (lineSize_ == 0)
+            lineSize_ = DefaultLineSize;
+        fileLines_ = (file_.size() - headerSize_) / lineSize_;
+        if (file_.size() >= CountOffset + 2)
+            fileCount_ = qkbytes::readBE16(file_, CountOffset);
+    }
+
+    // The lines the controller holds now.
+    std::uint32_t held() const
+    {
+        std::uint32_t count = fileCount_;
+        if (auto control = platform::SharedMemory::openExisting("QKGlobalDllData")) {
+            const qklib::ControlBlock block(control->bytes());
+            auto frame = platform::SharedMemory::openExisting("QKCurrentDataBuff");
+            if (block.isValid() && block.frameConverted() == 1 && frame
+                && frame->size() >= FrameCountOffset + 2) {
+                const std::string_view bytes(reinterpret_cast<const char *>(frame->data()),
+                                             frame->size());
+                count = qkbytes::readLE16(bytes, FrameCountOffset);
+            }
+        }
+        return static_cast<std::uint32_t>(std::min<std::size_t>(count, fileLines_));
+    }
+
+    // Transfer kind 0 without its size word: the header with the count held, then the lines.
+    std::string recordedData() const
+    {
+        const std::uint32_t count = held();
+        std::string out = file_.substr(0, headerSize_);
+        if (out.size() >= CountOffset + 2)
+            qkbytes::writeBE16(out.data(), CountOffset, static_cast<std::uint16_t>(count));
+        out.append(file_, headerSize_, std::size_t(count) * lineSize_);
+        return out;
+    }
+
+    // Line n (from 1) while the controller holds it.
+    std::optional<std::string> line(std::uint32_t n) const
+    {
+        if (n < 1 || n > held())
+            return std::nullopt;
+        return file_.substr(headerSize_ + std::size_t(n - 1) * lineSize_, lineSize_);
+    }
+
+private:
+    static constexpr std::size_t CountOffset = 755;
+    static constexpr std::size_t VersionOffset = 757;
+    static constexpr std::size_t LineSizeOffset = 770;
+    static constexpr std::size_t FrameCountOffset = 396;
+    static constexpr std::uint16_t DefaultLineSize = 174;
+
+    // The controller's header sizes by data format version.
+    static std::size_t headerSizeForVersion(std::uint16_t version)
+    {
+        if (version <= 30)
+            return 772;
+        if (version <= 39)
+            return 852;
+        if (version == 40)
+            return 980;
+        if (version <= 44)
+            return 1364;
+        if (version <= 49)
+            return 2260;
+        return 3370;
+    }
+
+    std::string file_;
+    std::size_t headerSize_ = 0;
+    std::size_t lineSize_ = 0;
+    std::size_t fileLines_ = 0;
+    std::uint16_t fileCount_ = 0;
+};
+
 // A slot as the communications program reads it: the request record up to its length word,
 // never beyond what the read handed over. `kept` is the size the writer gave the slot.
 struct SlotRecord
@@ -200,10 +312,12 @@ struct SlotRecord
 class Comms
 {
 public:
-    Comms(const Options &options, Library &library, std::ofstream &record)
+    Comms(const Options &options, Library &library, std::ofstream &record,
+          std::optional<RecordedMemory> recorded)
         : options_(options)
         , library_(library)
         , record_(record)
+        , recorded_(std::move(recorded))
     { }
 
     std::int32_t handle(const platform::Message &m)
@@ -277,6 +391,8 @@ private:
         const std::optional<SlotRecord> slot = readSlot(m.lParam);
         const auto answer = options_.answers.find(code);
         const std::int32_t result = answer == options_.answers.end() ? 0 : answer->second;
+        if (result == 0 && slot && code == RecordedLineRequest)
+            placeCursor(slot->bytes);
         if (result == 0 && slot) {
             if (const auto file = options_.files.find(code); file != options_.files.end()) {
                 platform::copyFile(file->second, platform::nativePath(recordText(*slot, code)),
@@ -290,27 +406,60 @@ private:
         return result;
     }
 
+    // Request 201 with subcommand 14 asks for a recorded line: the line number - 1 follows
+    // big-endian behind the length word and the subcommand.
+    void placeCursor(std::string_view record)
+    {
+        if (record.size() >= 7 && static_cast<std::uint8_t>(record[4]) == RecordedLineSubcommand)
+            cursor_ = std::uint32_t(qkbytes::readBE16(record, 5)) + 1;
+    }
+
     std::int32_t transfer(const platform::Message &m)
     {
         const auto kind = static_cast<std::int32_t>(m.wParam);
         const auto answer = options_.transferAnswers.find(kind);
-        const std::int32_t result = answer == options_.transferAnswers.end() ? 0 : answer->second;
+        std::int32_t result = answer == options_.transferAnswers.end() ? 0 : answer->second;
         if (result == 0) {
             if (kind == 13)
                 library_.writeShared(13, fileBytes(options_.config));
             else if (kind == 1)
                 library_.writeShared(1, fileBytes(options_.header));
+            else if ((kind == 0 || kind == 15) && recorded_)
+                result = serveRecorded(kind, m.lParam);
             else if (kind == 0 || kind == 15)
-                makeTransferMapping(m.lParam);
+                makeTransferMapping(m.lParam, fileBytes(options_.transfer));
         }
         write("transfer " + std::to_string(kind) + " " + std::to_string(m.lParam) + " "
               + std::to_string(result));
         return result;
     }
 
-    void makeTransferMapping(std::int32_t instance)
+    std::int32_t serveRecorded(std::int32_t kind, std::int32_t instance)
     {
-        const std::string bytes = fileBytes(options_.transfer);
+        std::optional<std::string> body;
+        if (kind == 0) {
+            body = recorded_->recordedData();
+        } else if ((body = recorded_->line(cursor_))) {
+            ++cursor_;
+        }
+        if (!body) {
+            mapping_.reset();
+            return TransferFailed;
+        }
+        // The size word counts the whole block, itself included.
+        const std::size_t whole = 4 + body->size();
+        const auto cut = options_.shortTransfers.find(kind);
+        const std::size_t shortBy = cut == options_.shortTransfers.end() ? 0 : cut->second;
+        std::string block(4, '\0');
+        qkbytes::writeLE32(block.data(), 0,
+                           static_cast<std::uint32_t>(whole > shortBy ? whole - shortBy : 0));
+        block += *body;
+        makeTransferMapping(instance, block);
+        return 0;
+    }
+
+    void makeTransferMapping(std::int32_t instance, const std::string &bytes)
+    {
         mapping_.reset();
         if (bytes.empty())
             return;
@@ -353,8 +502,7 @@ private:
         const std::int32_t result = answerFor(m.message);
         write("transmit-memory " + std::to_string(static_cast<std::int32_t>(m.wParam)) + " "
               + std::to_string(m.lParam) + " " + qkpeer::hexBytes(slot ? slot->bytes : "") + " "
-              + qkpeer::hexBytes(data)
-              + " " + std::to_string(result));
+              + qkpeer::hexBytes(data) + " " + std::to_string(result));
         return result;
     }
 
@@ -368,7 +516,10 @@ private:
     const Options &options_;
     Library &library_;
     std::ofstream &record_;
+    std::optional<RecordedMemory> recorded_;
     std::optional<platform::SharedMemory> mapping_;
+    // The recorded line that the next transfer of kind 15 serves; 0 before any was asked for.
+    std::uint32_t cursor_ = 0;
     std::uint32_t configureMessage_ = 0;
 };
 
@@ -381,7 +532,8 @@ int main(int argc, char **argv)
         std::fputs("usage: qk_stand_in_comms --record FILE [--status N] [--system-type N]"
                    " [--answer CODE=VALUE]... [--busy CODE]... [--transfer-answer KIND=VALUE]..."
                    " [--file CODE=PATH]... [--config FILE] [--header FILE] [--frame FILE]"
-                   " [--transfer FILE] [--memory FILE] [--lifetime MS]\n",
+                   " [--transfer FILE] [--recorded FILE] [--short-transfer KIND=BYTES]..."
+                   " [--memory FILE] [--lifetime MS]\n",
                    stderr);
         return 2;
     }
@@ -396,10 +548,20 @@ int main(int argc, char **argv)
     if (const char *dir = std::getenv("QK_LIBRARY_DIR"); dir == nullptr || *dir == '\0')
         ::setenv("QK_LIBRARY_DIR", QK_QKLIB_DIR, 1);
 #endif
+    std::optional<RecordedMemory> recorded;
+    if (!options->recorded.empty()) {
+        std::optional<std::string> bytes = platform::readWholeFile(options->recorded);
+        if (!bytes) {
+            std::fprintf(stderr, "qk_stand_in_comms: cannot read %s\n", options->recorded.c_str());
+            return 1;
+        }
+        recorded.emplace(std::move(*bytes));
+    }
+
     Library library;
     if (!library.load())
         return 3;
-    Comms comms(*options, library, record);
+    Comms comms(*options, library, record, std::move(recorded));
     comms.setConfigureMessage(platform::registerWindowMessage(qklib::LinvarConfigureMessageName));
     const platform::WindowHandle window = platform::createWindow(
             "LinvarWindow", "Linvar", [&](const platform::Message &m) { return comms.handle(m); });

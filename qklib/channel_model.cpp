@@ -1,0 +1,693 @@
+// The channel model: what every channel number is, its texts, range and type, and its value from
+// the source's frame, header and configuration. Nothing is cached: the live data changes under
+// the reader with every frame, and the loaded test with every load.
+
+#include "qklib/channel_model.h"
+
+#include "qklib/config.h"
+#include "qklib/control_block.h"
+#include "qklib/derived_values.h"
+#include "qklib/live_data.h"
+#include "qklib/loaded_test.h"
+#include "qklib/playback_state.h"
+#include "qklib/segments.h"
+
+#include "support/byte_order.h"
+#include "support/controller_numbers.h"
+#include "support/controller_stamp.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+namespace qklib {
+namespace {
+
+// Answers of QKIsChannelValid.
+constexpr std::int32_t NoChannel = 0;
+constexpr std::int32_t Configured = 1;
+constexpr std::int32_t SystemChannel = -1;
+constexpr std::int32_t IoBit = -2;
+constexpr std::int32_t TransmissionChannel = -3;
+
+constexpr std::uint16_t FirstTransmission = 140;
+constexpr std::uint16_t LastTransmission = 171;
+constexpr std::uint16_t FirstSystem = 200;
+constexpr std::uint16_t LastSystem = 235;
+constexpr std::uint16_t FirstIoBit = 2000;
+constexpr std::uint16_t LastIoBit = 2159;
+
+// Types reported for channels that have no descriptor.
+constexpr std::uint8_t FixedChannelType = 100;
+constexpr std::uint8_t IoBitType = 200;
+constexpr std::uint8_t NoChannelType = 0xFF;
+
+const char NoChannelText[] = "------";
+const char OnOffText[] = "On/Off";
+const char BlankText[] = "      ";
+
+// The digest's channel entries: type byte, zero byte, 32-bit descriptor offset (PC order).
+constexpr std::size_t DigestChannelsOffset = 24;
+constexpr std::size_t DigestEntrySize = 6;
+constexpr std::uint8_t AbsentTypeFrom = 128;
+
+// Descriptor fields. Every field up to the last range value must lie inside the record before
+// a channel counts as configured; the formula of a calculated channel is bounded by the record.
+constexpr std::size_t NameField = 1;
+constexpr std::size_t UnitsField = 8;
+constexpr std::size_t TextWidth = 7;
+constexpr std::size_t TypeField = 15;
+constexpr std::size_t DecimalsField = 16;
+constexpr std::size_t ZeroFlagField = 17; // analog; the unit selector of a linearised channel
+constexpr std::size_t TableKindField = 18;
+constexpr std::size_t OffsetField = 20;
+constexpr std::size_t DescriptorFixedSize = 32;
+
+enum ChannelType : std::uint8_t {
+    AnalogType = 0,
+    AnalogOtherType = 1,
+    FrequencyType = 2,
+    NoValueType = 3,
+    LinearisedType = 4,
+    ConstantType = 5,
+    CalculatedType = 6,
+};
+
+// Header fields: the measured channels' entries stay big-endian; the constants are converted.
+constexpr std::size_t MeasuredEntriesOffset = 764;
+constexpr std::size_t MeasuredEntrySize = 10;
+constexpr std::size_t ConstantsOffset = 2772;
+constexpr std::size_t ConstantStride = 6;
+
+// Frame fields.
+constexpr std::size_t StampOffset = 24;
+constexpr std::size_t LineNumberOffset = 36;
+constexpr std::size_t TestTimeOffset = 38;
+constexpr std::size_t AnalogBase = 38; // channel word i at AnalogBase + 2 x i
+constexpr std::size_t RunTimeOffset = 180;
+constexpr std::size_t TimersOffset = 186;
+constexpr std::size_t SetPoint1Offset = 206;
+constexpr std::size_t SetPoint2Offset = 210;
+constexpr std::size_t MemoriesOffset = 214;
+constexpr std::size_t MillisecondTimerOffset = 258;
+constexpr std::size_t IoAreaOffset = 394;
+constexpr std::size_t OldIoAreaOffset = 262;
+constexpr std::size_t IoAreaSize = LiveFrameSize - IoAreaOffset;
+constexpr std::size_t TransmissionOffset = 266;
+constexpr std::size_t TransmissionAreaSize = IoAreaOffset - OldIoAreaOffset;
+
+// Format versions that change the frame or the value rules.
+constexpr std::uint16_t MillisecondTimerVersion = 51;
+constexpr std::uint16_t TransmissionVersion = 53;
+
+struct FixedChannel
+{
+    const char *name;
+    const char *units;
+    std::uint8_t decimals;
+};
+
+constexpr std::array<FixedChannel, LastSystem - FirstSystem + 1> SystemChannels = {{
+        {"Time-H", "Hours ", 0},  {"Time-M", "Minute", 0},  {"Time-S", "Second", 2},
+        {"SecDay", "Second", 0},  {"TsTime", "Minute", 1},  {"RnTime", "Minute", 1},
+        {"Fuel-M", "lbs/hr", 1},  {"SetPt1", BlankText, 0}, {"SetPt2", BlankText, 0},
+        {"SpcGv1", BlankText, 3}, {"Timer1", "Secnds", 1},  {"Timer2", "Secnds", 1},
+        {"Timer3", "Secnds", 1},  {"Timer4", "Secnds", 1},  {"Timer5", "Secnds", 1},
+        {"Timer6", "Secnds", 1},  {"Timer7", "Secnds", 1},  {"Timer8", "Secnds", 1},
+        {"Timer9", "Secnds", 1},  {"SpcGv2", BlankText, 3}, {"Memry0", BlankText, 4},
+        {"Memry1", BlankText, 4}, {"Memry2", BlankText, 4}, {"Memry3", BlankText, 4},
+        {"Memry4", BlankText, 4}, {"Memry5", BlankText, 4}, {"Memry6", BlankText, 4},
+        {"Memry7", BlankText, 4}, {"Memry8", BlankText, 4}, {"Memry9", BlankText, 4},
+        {"Memr10", BlankText, 4}, {"LineNo", BlankText, 0}, {"Year  ", BlankText, 0},
+        {"Month ", BlankText, 0}, {"Day   ", BlankText, 0}, {"DayWk ", BlankText, 0},
+}};
+
+constexpr std::array<FixedChannel, LastTransmission - FirstTransmission + 1> TransmissionChannels
+        = {{
+                {"Gear  ", BlankText, 0}, {"EPC   ", "   %  ", 1},  {"TCC   ", "   %  ", 1},
+                {"InSpd ", " rpm  ", 0},  {"OutSpd", " rpm  ", 0},  {"TOT1  ", "deg F ", 0},
+                {"TOT2  ", "deg F ", 0},  {"TOT3  ", "deg F ", 0},  {"TOT4  ", "deg F ", 0},
+                {"TC1   ", "deg F ", 0},  {"TC2   ", "deg F ", 0},  {"TC3   ", "deg F ", 0},
+                {"TC4   ", "deg F ", 0},  {"Sol-1 ", "  %   ", 1},  {"Sol-2 ", "  %   ", 1},
+                {"Sol-3 ", "  %   ", 1},  {"Sol-4 ", "  %   ", 1},  {"Sol-5 ", "  %   ", 1},
+                {"Sol-6 ", "  %   ", 1},  {"Sol-7 ", "  %   ", 1},  {"Sol-8 ", "  %   ", 1},
+                {"Sol-9 ", "  %   ", 1},  {"Sol-10", "  %   ", 1},  {"Sol-11", "  %   ", 1},
+                {"Sol-12", "  %   ", 1},  {"rsv165", BlankText, 0}, {"rsv166", BlankText, 0},
+                {"rsv167", BlankText, 0}, {"rsv168", BlankText, 0}, {"rsv169", BlankText, 0},
+                {"rsv170", BlankText, 0}, {"rsv171", BlankText, 0},
+        }};
+
+// The fixed linearisation tables of type-4 channels, in tenths of the measured unit, chosen by
+// k = 2 x table kind + unit selector, each with the lowest value it gives.
+constexpr int LinearisationPoints = 33;
+constexpr std::array<std::int32_t, 8> LinearisationLimits
+        = {-500, -455, -500, -455, -2560, -1600, -1480, -1000};
+constexpr std::array<std::array<std::int32_t, LinearisationPoints>, 8> LinearisationTables = {{
+        {-532,  124,   784,   1451,  2122,  2796,  3470,  4144,  4815,  5482,  6144,
+         6800,  7451,  8098,  8740,  9381,  10020, 10659, 11300, 11943, 12591, 13242,
+         13899, 14562, 15230, 15905, 16586, 17273, 17967, 18667, 19376, 20092, 20819},
+        {-473, -109, 258,  628,  1001, 1375, 1750, 2125,  2497,  2868,  3235,
+         3600, 3962, 4321, 4678, 5034, 5389, 5744, 6100,  6457,  6817,  7179,
+         7544, 7912, 8284, 8658, 9037, 9418, 9804, 10193, 10586, 10985, 11388},
+        {-577, -48,   463,   959,   1443,  1918,  2387,  2852,  3313,  3773,  4232,
+         4692, 5152,  5613,  6075,  6537,  7001,  7464,  7926,  8387,  8847,  9304,
+         9757, 10207, 10652, 11092, 11526, 11954, 12376, 12791, 13200, 13604, 14002},
+        {-498, -204, 79,   355,  624,  888,  1148, 1406, 1663, 1918, 2174,
+         2429, 2684, 2941, 3197, 3454, 3711, 3969, 4226, 4482, 4737, 4991,
+         5243, 5493, 5740, 5984, 6226, 6463, 6698, 6928, 7156, 7380, 7601},
+        {-2563, -1949, -1412, -931, -492, -84,  299,  664,  1015, 1354, 1682,
+         2001,  2311,  2614,  2909, 3197, 3479, 3755, 4027, 4294, 4558, 4819,
+         5077,  5333,  5587,  5837, 6085, 6330, 6571, 6809, 7045, 7281, 7520},
+        {-1601, -1261, -962, -695, -451, -225, -12,  191,  386,  574,  757,
+         934,   1106,  1274, 1438, 1598, 1755, 1909, 2059, 2208, 2355, 2500,
+         2643,  2785,  2926, 3065, 3203, 3339, 3473, 3605, 3736, 3867, 4000},
+        {-1478, -551,  280,   1042,  1756,  2435,  3089,  3722,  4341,  4947,  5544,
+         6132,  6714,  7290,  7863,  8433,  9001,  9569,  10136, 10704, 11274, 11844,
+         12417, 12991, 13569, 14149, 14732, 15319, 15911, 16507, 17109, 17715, 18326},
+        {-999, -484, -22,  401,  798,  1175, 1538, 1890, 2234, 2571, 2902,
+         3229, 3552, 3872, 4191, 4507, 4823, 5138, 5454, 5769, 6085, 6402,
+         6720, 7040, 7360, 7683, 8007, 8333, 8662, 8993, 9327, 9664, 10003},
+}};
+
+// Terminated copies of the descriptors' names and units, per configuration source (live,
+// loaded) and channel: a full 7-byte field has no terminator of its own. Plain arrays: the
+// library leaves nothing for the runtime to tear down at exit.
+using TextBuffer = std::array<char, TextWidth + 1>;
+std::array<std::array<TextBuffer, ConfigChannelCount>, 2> descriptorNames {};
+std::array<std::array<TextBuffer, ConfigChannelCount>, 2> descriptorUnits {};
+// The I/O bits' names, one per bit, so that names asked for one after the other all stay valid.
+std::array<TextBuffer, LastIoBit - FirstIoBit + 1> ioBitNames {};
+
+std::string_view asText(std::span<const std::uint8_t> bytes)
+{
+    return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
+}
+
+bool isDataSource(std::int32_t source)
+{
+    return source >= 0 && source <= 2;
+}
+
+// Source 0 reads the live segments, except during this process's playback, when the played-back
+// lines arrive in the live frame but belong to the loaded test's header and configuration.
+bool readsLoadedTest(std::int32_t source)
+{
+    return source != LiveSource || playbackMode();
+}
+
+std::int32_t configSourceOf(std::int32_t source)
+{
+    return readsLoadedTest(source) ? LoadedSource : LiveSource;
+}
+
+std::span<const std::uint8_t> headerOf(std::int32_t source)
+{
+    return readsLoadedTest(source)
+            ? std::span<const std::uint8_t>(loadedHeader())
+            : std::span<const std::uint8_t>(segmentBytes(LiveHeaderSegment));
+}
+
+std::span<const std::uint8_t> frameOf(std::int32_t source)
+{
+    return source == LiveSource ? std::span<const std::uint8_t>(segmentBytes(LiveFrameSegment))
+                                : std::span<const std::uint8_t>(loadedFrame());
+}
+
+// The version word as recorded, flag bit included; 0 for a header too short to hold it.
+std::uint16_t versionWord(std::span<const std::uint8_t> header)
+{
+    if (header.size() < HeaderVersionOffset + 2)
+        return 0;
+    return qkbytes::readBE16(asText(header), HeaderVersionOffset);
+}
+
+struct Descriptor
+{
+    std::span<const std::uint8_t> record;
+    std::uint32_t offset = 0;
+    std::int32_t configSource = 0;
+
+    std::uint8_t byte(std::size_t field) const { return record[offset + field]; }
+    std::int8_t signedByte(std::size_t field) const
+    {
+        return static_cast<std::int8_t>(record[offset + field]);
+    }
+    float controllerFloat(std::size_t field) const
+    {
+        return ControllerFloat3ToFloat(record.subspan(offset + field).first<3>());
+    }
+    const char *text(std::size_t field, TextBuffer &buffer) const
+    {
+        const std::string_view value
+                = qkbytes::fieldText(asText(record), offset + field, TextWidth);
+        qkbytes::writeFieldText(buffer.data(), 0, buffer.size(), value);
+        return buffer.data();
+    }
+};
+
+// The descriptor of configured channel 1 to 139 of a source: present when the source's
+// configuration is loaded, its channel table gives a type below 128 and the descriptor's fixed
+// fields lie inside the record. Each query looks it up once and uses that: another process may
+// load the live configuration between two look-ups.
+std::optional<Descriptor> descriptorOf(std::uint16_t channel, std::int32_t source)
+{
+    if (!isDataSource(source) || channel < 1 || channel > ConfigChannelCount)
+        return std::nullopt;
+    const std::int32_t configSource = configSourceOf(source);
+    const std::span<const std::uint8_t> digest = SelectChannelTable(configSource);
+    const std::span<const std::uint8_t> record = configRecord(configSource);
+    if (digest.size() < ConfigDigestSize || record.empty())
+        return std::nullopt;
+    const std::size_t entry = DigestChannelsOffset + DigestEntrySize * (channel - 1);
+    if (digest[entry] >= AbsentTypeFrom)
+        return std::nullopt;
+    const std::uint32_t offset = qkbytes::readLE32(asText(digest), entry + 2);
+    const std::size_t extent = configExtent(record);
+    if (offset > extent || extent - offset < DescriptorFixedSize)
+        return std::nullopt;
+    return Descriptor {record, offset, configSource};
+}
+
+std::int32_t channelKind(std::uint16_t channel, std::int32_t source)
+{
+    if (!isDataSource(source))
+        return NoChannel;
+    if (channel >= 1 && channel <= ConfigChannelCount)
+        return descriptorOf(channel, source) ? Configured : NoChannel;
+    if (channel >= FirstTransmission && channel <= LastTransmission)
+        return TransmissionChannel;
+    if (channel >= FirstSystem && channel <= LastSystem)
+        return SystemChannel;
+    if (channel >= FirstIoBit && channel <= LastIoBit)
+        return IoBit;
+    return NoChannel;
+}
+
+const FixedChannel *fixedChannel(std::uint16_t channel)
+{
+    if (channel >= FirstTransmission && channel <= LastTransmission)
+        return &TransmissionChannels[channel - FirstTransmission];
+    if (channel >= FirstSystem && channel <= LastSystem)
+        return &SystemChannels[channel - FirstSystem];
+    return nullptr;
+}
+
+const char *ioBitName(std::uint16_t channel)
+{
+    struct Group
+    {
+        std::uint16_t first;
+        const char *pattern;
+    };
+    static constexpr Group Groups[]
+            = {{2128, "ROut%d"}, {2064, "RyIn%d"}, {2032, "DOut%d"}, {FirstIoBit, "DgIn%d"}};
+    for (const Group &group : Groups) {
+        if (channel >= group.first) {
+            TextBuffer &buffer = ioBitNames[channel - FirstIoBit];
+            std::snprintf(buffer.data(), buffer.size(), group.pattern, channel - group.first + 1);
+            return buffer.data();
+        }
+    }
+    return NoChannelText;
+}
+
+// Readers of frame and header fields: a field that does not lie inside its buffer reads 0.
+std::uint16_t u16(std::span<const std::uint8_t> bytes, std::size_t offset)
+{
+    return offset + 2 <= bytes.size() ? qkbytes::readLE16(asText(bytes), offset) : 0;
+}
+
+std::uint32_t u32(std::span<const std::uint8_t> bytes, std::size_t offset)
+{
+    return offset + 4 <= bytes.size() ? qkbytes::readLE32(asText(bytes), offset) : 0;
+}
+
+float f32(std::span<const std::uint8_t> bytes, std::size_t offset)
+{
+    return offset + 4 <= bytes.size() ? qkbytes::readLEFloat(asText(bytes), offset) : 0.0f;
+}
+
+float bigEndianFloat(std::span<const std::uint8_t> bytes, std::size_t offset)
+{
+    if (offset + 4 > bytes.size())
+        return 0.0f;
+    const std::uint32_t bits = qkbytes::readBE32(asText(bytes), offset);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+float tenths(std::uint32_t count)
+{
+    return static_cast<float>(count * 0.1);
+}
+
+float systemValue(std::uint16_t channel, std::span<const std::uint8_t> frame,
+                  std::uint16_t version)
+{
+    const std::optional<ControllerStamp> stamp = ControllerStampAt(asText(frame), StampOffset);
+    const auto stampField
+            = [&](auto field) { return stamp ? static_cast<float>(field(*stamp)) : 0.0f; };
+    switch (channel) {
+    case 200:
+        return stampField(ControllerStampHour);
+    case 201:
+        return stampField(ControllerStampMinute);
+    case 202:
+        return stampField(ControllerStampSecond);
+    case 203:
+        return stampField(ControllerStampSecondsOfDay);
+    case 204:
+        return tenths(u16(frame, TestTimeOffset));
+    case 205:
+        return tenths(u16(frame, RunTimeOffset));
+    case 207:
+        return f32(frame, SetPoint1Offset);
+    case 208:
+        return f32(frame, SetPoint2Offset);
+    case 211:
+        if (version >= MillisecondTimerVersion)
+            return static_cast<float>(u32(frame, MillisecondTimerOffset) * 0.001);
+        return tenths(u16(frame, TimersOffset + 2));
+    case 231:
+        return u16(frame, LineNumberOffset);
+    case 232:
+        return stampField(ControllerStampYear);
+    case 233:
+        return stampField(ControllerStampMonth);
+    case 234:
+        return stampField(ControllerStampDay);
+    case 235:
+        return stampField(ControllerStampDayOfWeek);
+    default:
+        break;
+    }
+    if (channel >= 210 && channel <= 218)
+        return tenths(u16(frame, TimersOffset + 2 * (channel - 210)));
+    if (channel >= 220 && channel <= 230)
+        return f32(frame, MemoriesOffset + 4 * (channel - 220));
+    return 0.0f; // 206, 209 and 219 carry no value in this format
+}
+
+// The word of a measured channel: channels 1 to 6 first, then 13 on (7 to 12 are counts).
+std::size_t analogWordOffset(std::uint16_t channel)
+{
+    const std::size_t index = channel <= 6 ? channel : channel - 6u;
+    return AnalogBase + 2 * index;
+}
+
+std::int16_t analogWord(std::span<const std::uint8_t> frame, std::uint16_t channel)
+{
+    return static_cast<std::int16_t>(u16(frame, analogWordOffset(channel)));
+}
+
+std::size_t measuredEntry(std::uint16_t channel)
+{
+    return MeasuredEntriesOffset + MeasuredEntrySize * channel;
+}
+
+float linearisedValue(const Descriptor &descriptor, std::uint16_t channel,
+                      std::span<const std::uint8_t> frame, std::uint16_t word)
+{
+    std::int32_t r = 2 * static_cast<std::int32_t>(analogWord(frame, channel));
+    if (word == 52 || word == 54 || word >= 60)
+        r /= 8;
+    const int k = 2 * descriptor.signedByte(TableKindField) + descriptor.signedByte(ZeroFlagField);
+    // Readings outside the table (below its first point or past its last) have no value.
+    if (k < 0 || k > 7 || r < 0)
+        return 0.0f;
+    const std::int32_t h = r >> 8;
+    const std::int32_t f = r & 0xFF;
+    if (h + 1 >= LinearisationPoints)
+        return 0.0f;
+    const auto &table = LinearisationTables[k];
+    const std::int32_t t = table[h] + ((table[h + 1] - table[h]) * f) / 256;
+    if (t < LinearisationLimits[k])
+        return 0.0f;
+    return static_cast<float>(t * 0.1);
+}
+
+float configuredValue(const Descriptor &descriptor, std::int32_t source, std::uint16_t channel,
+                      std::span<const std::uint8_t> frame, std::span<const std::uint8_t> header)
+{
+    const std::uint16_t word = versionWord(header);
+    const std::size_t entry = measuredEntry(channel);
+    switch (descriptor.byte(TypeField)) {
+    case AnalogType:
+    case AnalogOtherType: {
+        std::int32_t raw = analogWord(frame, channel);
+        if (descriptor.byte(ZeroFlagField) != 0)
+            raw -= static_cast<std::int16_t>(
+                    entry + 4 <= header.size() ? qkbytes::readBE16(asText(header), entry + 2) : 0);
+        float value = static_cast<float>(raw) * bigEndianFloat(header, entry + 4);
+        if (word == 52 || word == 54)
+            value *= 0.125f;
+        return value + descriptor.controllerFloat(OffsetField);
+    }
+    case FrequencyType: {
+        // The six period counts belong to channels 7 to 12; a lower channel has none.
+        if (channel < 7)
+            return 0.0f;
+        const std::uint32_t count = u32(frame, 4 * (channel - 7u));
+        const float offset = bigEndianFloat(header, entry);
+        if (count == 0)
+            return offset;
+        return bigEndianFloat(header, entry + 4) / static_cast<float>(count) + offset;
+    }
+    case LinearisedType:
+        return linearisedValue(descriptor, channel, frame, word);
+    case ConstantType:
+        return f32(header, ConstantsOffset + ConstantStride * channel);
+    case CalculatedType: {
+        CalculatedChannel calculated;
+        calculated.source = source;
+        calculated.channel = channel;
+        calculated.frame = frame;
+        calculated.header = header;
+        calculated.record = descriptor.record;
+        calculated.descriptorOffset = descriptor.offset;
+        return CalculatedChannelValue(calculated);
+    }
+    default:
+        return 0.0f; // no value (type 3) and unknown types
+    }
+}
+
+float channelValue(std::int32_t source, std::uint16_t channel)
+{
+    if (!isDataSource(source))
+        return 0.0f;
+    if (channel == 0 || (channel > LastTransmission && channel < FirstSystem)
+        || channel >= LastIoBit)
+        return 0.0f;
+    const std::int32_t kind = channelKind(channel, source);
+    if (kind == NoChannel || kind == IoBit)
+        return 0.0f;
+    // The playback waits for a reader of anything but its own lines before it draws again.
+    if (!(source == LiveSource && playbackMode()))
+        setPlaybackDrawFlag(true);
+    const std::span<const std::uint8_t> header = headerOf(source);
+    const std::uint16_t version = headerFormatVersion(header);
+    if (version < PcOrderVersion)
+        return OlderFormatChannelValue(source, channel);
+    const std::span<const std::uint8_t> frame = frameOf(source);
+    if (frame.size() < LiveFrameSize || header.size() < FullHeaderSize)
+        return 0.0f;
+    if (kind == SystemChannel)
+        return systemValue(channel, frame, version);
+    if (kind == TransmissionChannel)
+        return f32(frame, TransmissionOffset + 4 * (channel - FirstTransmission));
+    const std::optional<Descriptor> descriptor = descriptorOf(channel, source);
+    return descriptor ? configuredValue(*descriptor, source, channel, frame, header) : 0.0f;
+}
+
+float rangeValue(std::uint16_t channel, std::int32_t source, bool maximum)
+{
+    if (channelKind(channel, source) == IoBit)
+        return maximum ? 1.0f : 0.0f;
+    const std::optional<Descriptor> descriptor = descriptorOf(channel, source);
+    if (!descriptor)
+        return 0.0f;
+    switch (descriptor->byte(TypeField)) {
+    case AnalogType:
+    case AnalogOtherType:
+    case FrequencyType:
+    case NoValueType:
+        return descriptor->controllerFloat(maximum ? 26 : 29);
+    case LinearisedType:
+        return descriptor->controllerFloat(maximum ? 19 : 22);
+    case ConstantType:
+        return descriptor->controllerFloat(17);
+    case CalculatedType:
+        return descriptor->controllerFloat(maximum ? 17 : 20);
+    default:
+        return 0.0f;
+    }
+}
+
+void swapField(std::span<std::uint8_t> frame, std::size_t offset, std::size_t width)
+{
+    if (offset + width <= frame.size())
+        std::reverse(frame.begin() + offset, frame.begin() + offset + width);
+}
+
+void swapFields(std::span<std::uint8_t> frame, std::size_t offset, std::size_t width, int count)
+{
+    for (int i = 0; i < count; ++i)
+        swapField(frame, offset + width * i, width);
+}
+
+} // namespace
+
+float ControllerFloat3ToFloat(std::span<const std::uint8_t, 3> bytes)
+{
+    const auto mantissa = static_cast<std::uint16_t>((bytes[1] << 8) | bytes[2]);
+    return static_cast<float>(ControllerFloatToDouble(mantissa, bytes[0]));
+}
+
+void ProcessCurrentFrame(std::span<std::uint8_t> frame, bool live)
+{
+    const bool comment = frame.size() > CommentFlagOffset && frame[CommentFlagOffset] == 1;
+    if (!comment) {
+        swapFields(frame, 0, 4, 6); // period counts
+        swapField(frame, LineNumberOffset, 2);
+        swapField(frame, TestTimeOffset, 2);
+        swapFields(frame, 40, 2, 70); // analog words
+        swapField(frame, RunTimeOffset, 2);
+        swapField(frame, 182, 2);
+        swapFields(frame, TimersOffset, 2, 9);
+        swapField(frame, SetPoint1Offset, 4);
+        swapField(frame, SetPoint2Offset, 4);
+        swapFields(frame, MemoriesOffset, 4, 11);
+        swapField(frame, MillisecondTimerOffset, 4);
+
+        // The live frame goes by the header the communications program wrote into the live
+        // segment: that is the header its lines belong to, whichever process writes them.
+        const std::uint16_t version = live ? headerFormatVersion(segmentBytes(LiveHeaderSegment))
+                                           : loadedFormatVersion();
+        if (version < TransmissionVersion && frame.size() >= LiveFrameSize) {
+            // Older lines have no transmission values; the I/O area the communications program
+            // sends follows their memories directly.
+            std::uint8_t *base = frame.data();
+            if (live)
+                std::memmove(base + IoAreaOffset, base + OldIoAreaOffset, IoAreaSize);
+            std::memset(base + OldIoAreaOffset, 0, TransmissionAreaSize);
+        }
+        swapField(frame, OldIoAreaOffset, 4);
+        swapFields(frame, TransmissionOffset, 4, 32);
+
+        if (live) {
+            for (std::size_t offset :
+                 {398, 416, 430, 432, 444, 446, 448, 450, 612, 614, 616, 618, 630, 642, 652})
+                swapField(frame, offset, 2);
+            for (std::size_t offset : {400, 644, 648})
+                swapField(frame, offset, 4);
+        }
+    }
+    ControlBlock block = controlBlock();
+    if (block.isValid())
+        block.setFrameConverted(1);
+}
+
+} // namespace qklib
+
+QK_EXPORT std::int32_t QKIsChannelValid(std::uint16_t channel, std::int32_t source)
+{
+    return qklib::channelKind(channel, source);
+}
+QK_EXPORT_ALIAS(QKIsChannelValid)
+
+QK_EXPORT const char *QKGetChannelName(std::uint16_t channel, std::int32_t source)
+{
+    using namespace qklib;
+    if (const std::optional<Descriptor> descriptor = descriptorOf(channel, source))
+        return descriptor->text(NameField, descriptorNames[descriptor->configSource][channel - 1]);
+    switch (channelKind(channel, source)) {
+    case SystemChannel:
+    case TransmissionChannel:
+        return fixedChannel(channel)->name;
+    case IoBit:
+        return ioBitName(channel);
+    default:
+        return NoChannelText;
+    }
+}
+QK_EXPORT_ALIAS(QKGetChannelName)
+
+QK_EXPORT const char *QKGetChannelUnits(std::uint16_t channel, std::int32_t source)
+{
+    using namespace qklib;
+    if (const std::optional<Descriptor> descriptor = descriptorOf(channel, source))
+        return descriptor->text(UnitsField,
+                                descriptorUnits[descriptor->configSource][channel - 1]);
+    switch (channelKind(channel, source)) {
+    case SystemChannel:
+    case TransmissionChannel:
+        return fixedChannel(channel)->units;
+    case IoBit:
+        return OnOffText;
+    default:
+        return NoChannelText;
+    }
+}
+QK_EXPORT_ALIAS(QKGetChannelUnits)
+
+QK_EXPORT std::uint8_t QKGetChannelFormat(std::uint16_t channel, std::int32_t source)
+{
+    using namespace qklib;
+    if (const std::optional<Descriptor> descriptor = descriptorOf(channel, source))
+        return descriptor->byte(DecimalsField);
+    switch (channelKind(channel, source)) {
+    case SystemChannel:
+        // The millisecond timer of format 51 on reads to the thousandth; the decision goes by
+        // the header the frame's line belongs to.
+        if (channel == 211 && headerFormatVersion(headerOf(source)) >= MillisecondTimerVersion)
+            return 3;
+        return fixedChannel(channel)->decimals;
+    case TransmissionChannel:
+        return fixedChannel(channel)->decimals;
+    default:
+        return 0;
+    }
+}
+QK_EXPORT_ALIAS(QKGetChannelFormat)
+
+QK_EXPORT float QKGetChannelMax(std::uint16_t channel, std::int32_t source)
+{
+    return qklib::rangeValue(channel, source, true);
+}
+QK_EXPORT_ALIAS(QKGetChannelMax)
+
+QK_EXPORT float QKGetChannelMin(std::uint16_t channel, std::int32_t source)
+{
+    return qklib::rangeValue(channel, source, false);
+}
+QK_EXPORT_ALIAS(QKGetChannelMin)
+
+QK_EXPORT float QKGetChannelValue(std::int32_t source, std::uint16_t channel)
+{
+    const float value = qklib::channelValue(source, channel);
+    return std::isnan(value) ? 0.0f : value;
+}
+QK_EXPORT_ALIAS(QKGetChannelValue)
+
+QK_EXPORT std::uint8_t QKGetChannelType(std::uint16_t channel, std::int32_t source)
+{
+    using namespace qklib;
+    if (const std::optional<Descriptor> descriptor = descriptorOf(channel, source))
+        return descriptor->byte(TypeField);
+    switch (channelKind(channel, source)) {
+    case SystemChannel:
+    case TransmissionChannel:
+        return FixedChannelType;
+    case IoBit:
+        return IoBitType;
+    default:
+        return NoChannelType;
+    }
+}
+QK_EXPORT_ALIAS(QKGetChannelType)

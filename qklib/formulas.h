@@ -1,0 +1,53 @@
+#pragma once
+
+#include "qklib/derived_values.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// Calculated channels: the postfix byte code that a calculated channel's descriptor carries
+// from its offset 23, and the two forms of interpolation table that the data header records for
+// the table channels 130 to 139.
+//
+// A formula is a run of one-byte operations, some followed by a 1- or 3-byte operand, ending at
+// the operation 0x00. Operands are pushed on a stack of 50 single-precision values, which nested
+// formulas (a formula that uses another calculated channel) share; each evaluation may only take
+// what it pushed itself. A formula that is malformed gives 0.0, and so does every formula that
+// uses it: one that overflows or underflows the stack, ends with other than exactly one value,
+// has no end inside the configuration record, or refers to its own channel directly or through
+// others (or nests more than MaxFormulaNesting deep).
+namespace qklib {
+
+inline constexpr std::size_t FormulaOffset = 23;
+inline constexpr std::size_t EvaluationStackSize = 50;
+inline constexpr std::size_t MaxFormulaNesting = 30;
+
+inline constexpr int FirstTableChannel = 130;
+inline constexpr int LastTableChannel = 139;
+inline constexpr std::size_t TablesOffset = 1532;
+inline constexpr std::size_t TableSize = 170;
+// The types of the table channels in the configuration's channel table.
+inline constexpr std::uint8_t PairsTableType = 126;
+inline constexpr std::uint8_t StepsTableType = 127;
+
+// A pairs table (a 16-bit point count, 21 abscissas, 21 ordinates; big-endian) at v: linear
+// between the two points around v, the first or last segment beyond the ends. 0.0 for fewer
+// than 2 points; more than 21 are read as 21.
+float InterpolatePairs(std::span<const std::uint8_t, TableSize> table, float v);
+// An equal-steps table (a step s, then 21 ordinates at 0, s, 2s, ...; big-endian floats) at v:
+// linear inside its step, the first or last step beyond the ends. 0.0 when s is 0.
+float InterpolateSteps(std::span<const std::uint8_t, TableSize> table, float v);
+// v in the table of channel t, whose form the record's channel table gives and which the header
+// holds; results below 0.0001 in magnitude are 0.0. 0.0 when t is outside 130 to 139, is no
+// table, or its table lies outside the header.
+float InterpolateTableChannel(std::span<const std::uint8_t> record,
+                              std::span<const std::uint8_t> header, int tableChannel, float v);
+
+// The value of a calculated channel: its formula run on the channel's frame, header and record.
+// Channels the formula names (byte 0x80) are valued through the channel model with the same
+// source. The result may be a non-number or an infinity; the channel model decides what those
+// read as.
+float EvaluateCalculatedChannel(const CalculatedChannel &channel);
+
+} // namespace qklib
