@@ -253,13 +253,10 @@ struct Descriptor
 // configuration is loaded, its channel table gives a type below 128 and the descriptor's fixed
 // fields lie inside the record. Each query looks it up once and uses that: another process may
 // load the live configuration between two look-ups.
-std::optional<Descriptor> descriptorOf(std::uint16_t channel, std::int32_t source)
+std::optional<std::uint32_t> lookUpDescriptor(std::uint16_t channel, std::int32_t configSource,
+                                              std::span<const std::uint8_t> record)
 {
-    if (!isDataSource(source) || channel < 1 || channel > ConfigChannelCount)
-        return std::nullopt;
-    const std::int32_t configSource = configSourceOf(source);
     const std::span<const std::uint8_t> digest = SelectChannelTable(configSource);
-    const std::span<const std::uint8_t> record = configRecord(configSource);
     if (digest.size() < ConfigDigestSize || record.empty())
         return std::nullopt;
     const std::size_t entry = DigestChannelsOffset + DigestEntrySize * (channel - 1);
@@ -269,7 +266,46 @@ std::optional<Descriptor> descriptorOf(std::uint16_t channel, std::int32_t sourc
     const std::size_t extent = configExtent(record);
     if (offset > extent || extent - offset < DescriptorFixedSize)
         return std::nullopt;
-    return Descriptor {record, offset, configSource};
+    return offset;
+}
+
+// The loaded configuration changes only when this process loads one, so its descriptor
+// look-ups are made once per load: a value is asked for once per shown cell or plotted point.
+// The live configuration can be loaded by any process at any moment and is looked up each time.
+struct PreparedLoadedConfig
+{
+    std::uint32_t generation = 0;
+    bool valid = false;
+    std::array<std::optional<std::uint32_t>, ConfigChannelCount> descriptors {};
+};
+
+PreparedLoadedConfig preparedLoaded;
+
+const PreparedLoadedConfig &loadedDescriptors(std::span<const std::uint8_t> record)
+{
+    const std::uint32_t generation = loadedConfigGeneration();
+    if (!preparedLoaded.valid || preparedLoaded.generation != generation) {
+        for (std::uint16_t channel = 1; channel <= ConfigChannelCount; ++channel)
+            preparedLoaded.descriptors[channel - 1]
+                    = lookUpDescriptor(channel, LoadedSource, record);
+        preparedLoaded.generation = generation;
+        preparedLoaded.valid = true;
+    }
+    return preparedLoaded;
+}
+
+std::optional<Descriptor> descriptorOf(std::uint16_t channel, std::int32_t source)
+{
+    if (!isDataSource(source) || channel < 1 || channel > ConfigChannelCount)
+        return std::nullopt;
+    const std::int32_t configSource = configSourceOf(source);
+    const std::span<const std::uint8_t> record = configRecord(configSource);
+    const std::optional<std::uint32_t> offset = configSource == LoadedSource
+            ? loadedDescriptors(record).descriptors[channel - 1]
+            : lookUpDescriptor(channel, configSource, record);
+    if (!offset)
+        return std::nullopt;
+    return Descriptor {record, *offset, configSource};
 }
 
 std::int32_t channelKind(std::uint16_t channel, std::int32_t source)
@@ -484,7 +520,16 @@ float channelValue(std::int32_t source, std::uint16_t channel)
     if (channel == 0 || (channel > LastTransmission && channel < FirstSystem)
         || channel >= LastIoBit)
         return 0.0f;
-    const std::int32_t kind = channelKind(channel, source);
+    // A configured channel's descriptor is looked up once: it decides the kind and gives the
+    // value, and another process may load the live configuration in between.
+    std::optional<Descriptor> descriptor;
+    std::int32_t kind = NoChannel;
+    if (channel <= ConfigChannelCount) {
+        descriptor = descriptorOf(channel, source);
+        kind = descriptor ? Configured : NoChannel;
+    } else {
+        kind = channelKind(channel, source);
+    }
     if (kind == NoChannel || kind == IoBit)
         return 0.0f;
     // The playback waits for a reader of anything but its own lines before it draws again.
@@ -501,8 +546,7 @@ float channelValue(std::int32_t source, std::uint16_t channel)
         return systemValue(channel, frame, version);
     if (kind == TransmissionChannel)
         return f32(frame, TransmissionOffset + 4 * (channel - FirstTransmission));
-    const std::optional<Descriptor> descriptor = descriptorOf(channel, source);
-    return descriptor ? configuredValue(*descriptor, source, channel, frame, header) : 0.0f;
+    return configuredValue(*descriptor, source, channel, frame, header);
 }
 
 float rangeValue(std::uint16_t channel, std::int32_t source, bool maximum)
@@ -529,16 +573,46 @@ float rangeValue(std::uint16_t channel, std::int32_t source, bool maximum)
     }
 }
 
+// Frames are converted once for every line a reader makes current, so the swaps work on whole
+// words rather than byte by byte.
 void swapField(std::span<std::uint8_t> frame, std::size_t offset, std::size_t width)
 {
-    if (offset + width <= frame.size())
-        std::reverse(frame.begin() + offset, frame.begin() + offset + width);
+    if (offset + width > frame.size())
+        return;
+    std::uint8_t *at = frame.data() + offset;
+    if (width == 2) {
+        std::uint16_t word;
+        std::memcpy(&word, at, 2);
+        word = __builtin_bswap16(word);
+        std::memcpy(at, &word, 2);
+    } else if (width == 4) {
+        std::uint32_t word;
+        std::memcpy(&word, at, 4);
+        word = __builtin_bswap32(word);
+        std::memcpy(at, &word, 4);
+    } else {
+        std::reverse(at, at + width);
+    }
 }
 
+// A run of equal fields, checked once; the plain loops let the compiler swap many at a time.
 void swapFields(std::span<std::uint8_t> frame, std::size_t offset, std::size_t width, int count)
 {
-    for (int i = 0; i < count; ++i)
-        swapField(frame, offset + width * i, width);
+    if (offset + width * count > frame.size())
+        return;
+    std::uint8_t *at = frame.data() + offset;
+    if (width == 2) {
+        for (int i = 0; i < count; ++i, at += 2)
+            std::swap(at[0], at[1]);
+    } else if (width == 4) {
+        for (int i = 0; i < count; ++i, at += 4) {
+            std::swap(at[0], at[3]);
+            std::swap(at[1], at[2]);
+        }
+    } else {
+        for (int i = 0; i < count; ++i)
+            swapField(frame, offset + width * i, width);
+    }
 }
 
 } // namespace

@@ -49,6 +49,15 @@ std::array<std::uint8_t, ConfigRecordSize> lastReceived {};
 std::array<std::uint8_t, ConfigRecordSize> loadedRecord {};
 std::array<std::uint8_t, ConfigDigestSize> loadedDigest {};
 bool loadedState = false;
+// Counts every change of the loaded configuration, so that readers can tell a prepared view of
+// it from a stale one.
+std::uint32_t loadedGeneration = 0;
+
+void setLoadedState(bool loaded)
+{
+    loadedState = loaded;
+    ++loadedGeneration;
+}
 std::array<std::array<char, ControllerNameWidth + 1>, 2> controllerNames {};
 
 std::string_view asText(std::span<const std::uint8_t> bytes)
@@ -181,7 +190,7 @@ std::int32_t LoadConfig(const char *path, std::int32_t source)
         if (live)
             block.setConfigState(result == ConfigLoaded ? 1 : 0);
         else
-            loadedState = result == ConfigLoaded;
+            setLoadedState(result == ConfigLoaded);
         return result;
     };
 
@@ -221,7 +230,7 @@ std::int32_t LoadConfig(const char *path, std::int32_t source)
 
 std::int32_t InstallLoadedConfig(std::span<const std::uint8_t> section)
 {
-    loadedState = false;
+    setLoadedState(false);
     if (section.size() > ConfigRecordSize || CheckConfigRecord(section) != ConfigLoaded)
         return ConfigNotValid;
     std::fill(loadedRecord.begin(), loadedRecord.end(), 0);
@@ -236,13 +245,18 @@ std::int32_t InstallLoadedConfig(std::span<const std::uint8_t> section)
         }
     }
     DigestConfig(loadedRecord, loadedDigest);
-    loadedState = true;
+    setLoadedState(true);
     return ConfigLoaded;
 }
 
 void ClearLoadedConfig()
 {
-    loadedState = false;
+    setLoadedState(false);
+}
+
+std::uint32_t loadedConfigGeneration()
+{
+    return loadedGeneration;
 }
 
 bool configLoaded(std::int32_t source)

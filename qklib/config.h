@@ -68,6 +68,9 @@ std::int32_t InstallLoadedConfig(std::span<const std::uint8_t> section);
 // Marks the loaded configuration as not loaded (a new test is being loaded).
 void ClearLoadedConfig();
 
+// Changes with every load, install or clearing of the loaded source's configuration.
+std::uint32_t loadedConfigGeneration();
+
 // Whether the source's configuration is loaded.
 bool configLoaded(std::int32_t source);
 

@@ -152,10 +152,11 @@ std::int64_t recordedTime(std::span<const std::uint8_t> line, std::uint16_t vers
         // The hour byte holds a 12-hour clock with the afternoon flag in bit 7; 12 without
         // the flag is midnight, 12 with it noon, as the seconds of the day read it.
         const std::uint8_t hourByte = line[OldClockOffset];
-        const std::int64_t hours = (hourByte & 0x7F) % 12 + ((hourByte & OldAfternoonBit) ? 12 : 0);
+        const std::int64_t hours
+                = (hourByte & 0x7F) % 12 + ((hourByte & OldAfternoonBit) ? 12 : 0);
         return hours * 3600000 + std::int64_t(line[OldClockOffset + 1]) * 60000
-               + std::int64_t(line[OldClockOffset + 2]) * 1000
-               + std::int64_t(line[OldClockOffset + 3]) * 10;
+                + std::int64_t(line[OldClockOffset + 2]) * 1000
+                + std::int64_t(line[OldClockOffset + 3]) * 10;
     }
     const std::optional<ControllerStamp> stamp = ControllerStampAt(asText(line), StampOffset);
     if (!stamp)
@@ -165,7 +166,7 @@ std::int64_t recordedTime(std::span<const std::uint8_t> line, std::uint16_t vers
     // Whole fields, so that a line's time is exact to the hundredth.
     const auto hours = static_cast<std::int64_t>(ControllerStampHour(*stamp));
     return hours * 3600000 + std::int64_t(time.minutes) * 60000 + std::int64_t(time.seconds) * 1000
-           + std::int64_t(time.hundredths) * 10;
+            + std::int64_t(time.hundredths) * 10;
 }
 
 // A line's time on the playback's axis: times below the first line's belong to the next day.
@@ -255,8 +256,8 @@ std::optional<Segment> findSegment()
         segment.earlier = earlier.value_or(later);
         playback.currentLine = later;
     }
-    segment.fraction = fractionBetween(segment.target, lineTime(segment.earlier),
-                                       lineTime(segment.later));
+    segment.fraction
+            = fractionBetween(segment.target, lineTime(segment.earlier), lineTime(segment.later));
     return segment;
 }
 
@@ -302,9 +303,11 @@ void interpolatePeriodCount(Frame &frame, const Lines &lines, std::size_t offset
         rate += (1.0 - lines.f) / a;
     if (b != 0)
         rate += lines.f / b;
+    // Rounded, not cut: 1 / (1 / 93) comes out a hair below 93, and a count must play back as
+    // recorded when both lines hold it.
     std::uint32_t count = 0;
     if (rate > 0.0) {
-        const double periods = 1.0 / rate;
+        const double periods = std::floor(1.0 / rate + 0.5);
         count = periods >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(periods);
     }
     qkbytes::writeBE32(chars(frame), offset, count);
@@ -360,11 +363,12 @@ void writeTime(Frame &frame, const Lines &lines, std::int64_t target, std::uint1
     if (!lines.holds(StampOffset, 12))
         return;
     const std::optional<ControllerStamp> stamp = ControllerStampAt(lines.a, StampOffset);
-    const bool packed = stamp && (*stamp)[0] == 0x7F && (*stamp)[1] == 0xFF
-                        && (*stamp)[2] == 0xFF && (*stamp)[3] == 0xFF;
+    const bool packed = stamp && (*stamp)[0] == 0x7F && (*stamp)[1] == 0xFF && (*stamp)[2] == 0xFF
+            && (*stamp)[3] == 0xFF;
     if (packed) {
         // Hundredths since midnight; the day number stays the earlier line's.
-        qkbytes::writeBE32(chars(frame), PackedHundredthsOffset, static_cast<std::uint32_t>(t / 10));
+        qkbytes::writeBE32(chars(frame), PackedHundredthsOffset,
+                           static_cast<std::uint32_t>(t / 10));
         return;
     }
     // A 12-hour clock: 0 is 12, and from noon on the afternoon flag is set.
@@ -390,7 +394,8 @@ void writeFrame(const Segment &segment)
     const std::uint16_t version = formatVersion();
     const std::span<const std::uint8_t> a = lineAt(segment.earlier);
     const std::span<const std::uint8_t> b = lineAt(segment.later);
-    Lines lines {asText(a), asText(b), segment.fraction, std::min({a.size(), b.size(), FrameSize})};
+    Lines lines {asText(a), asText(b), segment.fraction,
+                 std::min({a.size(), b.size(), FrameSize})};
 
     Frame frame;
     std::memcpy(frame.data(), live.data(), FrameSize);
@@ -412,8 +417,9 @@ void writeFrame(const Segment &segment)
     writeTime(frame, lines, segment.target, version);
     if (!olderFormat(version))
         ProcessCurrentFrame(frame, false);
-    // The desktop system raised the thread's priority for this copy; this platform has no
-    // thread priorities, and the copy is one block either way.
+    // Readers take the live frame without a lock; one copy of the whole converted block keeps
+    // them from ever seeing a frame half in the controller's order. (There are no thread
+    // priorities to raise around it here.)
     std::memcpy(live.data(), frame.data(), FrameSize);
 }
 
@@ -475,8 +481,7 @@ std::int32_t stateCode(StepResult result)
         return StoppedCode;
     switch (playback.state) {
     case State::Playing:
-        return playback.direction == Direction::Forward ? PlayingForwardCode
-                                                        : PlayingBackwardCode;
+        return playback.direction == Direction::Forward ? PlayingForwardCode : PlayingBackwardCode;
     case State::Paused:
         return PausedCode;
     case State::Stopped:
@@ -503,7 +508,8 @@ void tick()
 // Turns the position around so that the same point of the test is shown in the other direction.
 void mirror(std::uint32_t now)
 {
-    playback.elapsed = static_cast<std::uint32_t>(span() - std::min<std::uint64_t>(playback.elapsed, span()));
+    playback.elapsed = static_cast<std::uint32_t>(
+            span() - std::min<std::uint64_t>(playback.elapsed, span()));
     playback.startTick = now - playback.elapsed;
 }
 

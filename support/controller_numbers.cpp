@@ -1,6 +1,7 @@
 #include "support/controller_numbers.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -43,8 +44,10 @@ double ControllerFloatToDouble(std::uint16_t mantissa, std::uint8_t exponentByte
         return 0.0;
     const int e = exponentByte & ExponentMask;
     // Scaling by a power of two is exact here (the results lie between 2^-63 and 2^65), so this
-    // is the same number as doubling or halving step by step.
-    const double magnitude = std::ldexp(double(HiddenOne + mantissa), e - ExponentBias);
+    // is the same number as doubling or halving step by step. The power is made from its
+    // exponent bits: channel values decode one of these per call.
+    const double power = std::bit_cast<double>(std::uint64_t(1023 + e - ExponentBias) << 52);
+    const double magnitude = double(HiddenOne + mantissa) * power;
     return (exponentByte & SignBit) ? -magnitude : magnitude;
 }
 

@@ -752,6 +752,30 @@ TEST_F(LoadedChannelTest, LoadedConfigurationIsItsOwnSource)
     EXPECT_FLOAT_EQ(max_(4, 1), 1000);
 }
 
+// The loaded configuration can change under the same channel numbers: by the next load, by a
+// configuration loaded into the loaded source, or by a failed load. The answers follow each.
+TEST_F(LoadedChannelTest, AnswersFollowEveryChangeOfTheLoadedConfiguration)
+{
+    ASSERT_EQ(loadTest(53), 0);
+    ASSERT_EQ(valid_(2, 1), 1);
+    const float before = value_(1, 2);
+
+    ConfigBuilder other;
+    other.add({1, 0, "Other", "rpm", 3, 0, 0, {{26, 10.0}}, ""});
+    ASSERT_EQ(loadConfig_(writeFile("other.cfa", other.finish()).c_str(), 1, 0), 0);
+    EXPECT_STREQ(name_(1, 1), "Other");
+    EXPECT_EQ(valid_(2, 1), 0);
+    EXPECT_FLOAT_EQ(value_(1, 2), 0.0f);
+
+    ASSERT_EQ(loadTest(53), 0);
+    EXPECT_STREQ(name_(1, 1), "Speed");
+    EXPECT_FLOAT_EQ(value_(1, 2), before);
+
+    EXPECT_NE(loadStored_(writeFile("broken.qkd", "not a test").c_str(), 0), 0);
+    EXPECT_EQ(valid_(1, 1), 0);
+    EXPECT_FLOAT_EQ(value_(1, 1), 0.0f);
+}
+
 // A generated engine run in a QKD file: every line's measured, linearised, constant, system and
 // transmission channels read as the generator meant them.
 TEST_F(LoadedChannelTest, GeneratedRunReadsAsTheGeneratorMeantIt)
