@@ -15,6 +15,7 @@
 #include "support/byte_order.h"
 #include "support/controller_numbers.h"
 #include "support/controller_stamp.h"
+#include "support/linearisation_tables.h"
 
 #include <algorithm>
 #include <array>
@@ -141,37 +142,9 @@ constexpr std::array<FixedChannel, LastTransmission - FirstTransmission + 1> Tra
                 {"rsv170", BlankText, 0}, {"rsv171", BlankText, 0},
         }};
 
-// The fixed linearisation tables of type-4 channels, in tenths of the measured unit, chosen by
-// k = 2 x table kind + unit selector, each with the lowest value it gives.
-constexpr int LinearisationPoints = 33;
-constexpr std::array<std::int32_t, 8> LinearisationLimits
-        = {-500, -455, -500, -455, -2560, -1600, -1480, -1000};
-constexpr std::array<std::array<std::int32_t, LinearisationPoints>, 8> LinearisationTables = {{
-        {-532,  124,   784,   1451,  2122,  2796,  3470,  4144,  4815,  5482,  6144,
-         6800,  7451,  8098,  8740,  9381,  10020, 10659, 11300, 11943, 12591, 13242,
-         13899, 14562, 15230, 15905, 16586, 17273, 17967, 18667, 19376, 20092, 20819},
-        {-473, -109, 258,  628,  1001, 1375, 1750, 2125,  2497,  2868,  3235,
-         3600, 3962, 4321, 4678, 5034, 5389, 5744, 6100,  6457,  6817,  7179,
-         7544, 7912, 8284, 8658, 9037, 9418, 9804, 10193, 10586, 10985, 11388},
-        {-577, -48,   463,   959,   1443,  1918,  2387,  2852,  3313,  3773,  4232,
-         4692, 5152,  5613,  6075,  6537,  7001,  7464,  7926,  8387,  8847,  9304,
-         9757, 10207, 10652, 11092, 11526, 11954, 12376, 12791, 13200, 13604, 14002},
-        {-498, -204, 79,   355,  624,  888,  1148, 1406, 1663, 1918, 2174,
-         2429, 2684, 2941, 3197, 3454, 3711, 3969, 4226, 4482, 4737, 4991,
-         5243, 5493, 5740, 5984, 6226, 6463, 6698, 6928, 7156, 7380, 7601},
-        {-2563, -1949, -1412, -931, -492, -84,  299,  664,  1015, 1354, 1682,
-         2001,  2311,  2614,  2909, 3197, 3479, 3755, 4027, 4294, 4558, 4819,
-         5077,  5333,  5587,  5837, 6085, 6330, 6571, 6809, 7045, 7281, 7520},
-        {-1601, -1261, -962, -695, -451, -225, -12,  191,  386,  574,  757,
-         934,   1106,  1274, 1438, 1598, 1755, 1909, 2059, 2208, 2355, 2500,
-         2643,  2785,  2926, 3065, 3203, 3339, 3473, 3605, 3736, 3867, 4000},
-        {-1478, -551,  280,   1042,  1756,  2435,  3089,  3722,  4341,  4947,  5544,
-         6132,  6714,  7290,  7863,  8433,  9001,  9569,  10136, 10704, 11274, 11844,
-         12417, 12991, 13569, 14149, 14732, 15319, 15911, 16507, 17109, 17715, 18326},
-        {-999, -484, -22,  401,  798,  1175, 1538, 1890, 2234, 2571, 2902,
-         3229, 3552, 3872, 4191, 4507, 4823, 5138, 5454, 5769, 6085, 6402,
-         6720, 7040, 7360, 7683, 8007, 8333, 8662, 8993, 9327, 9664, 10003},
-}};
+constexpr int LinearisationPoints = CurrentLinearisationPoints;
+constexpr const auto &LinearisationLimits = CurrentLinearisationLimits;
+constexpr const auto &LinearisationTables = CurrentLinearisationTables;
 
 // Terminated copies of the descriptors' names and units, per configuration source (live,
 // loaded) and channel: a full 7-byte field has no terminator of its own. Plain arrays: the

@@ -41,8 +41,6 @@ constexpr std::uint8_t ResetCommand = 18;
 
 constexpr std::string_view PostmortemText = "Operator forced post mortem capture via Halvex node.";
 
-constexpr std::size_t LengthWordSize = 4;
-
 // Where the communications program puts the input bits in the live frame, and how many bytes
 // each bank has.
 constexpr std::size_t RelayInputOffset = 404;
@@ -102,42 +100,9 @@ std::string controllerFloat(double value)
     return byte(exponent) + be16(mantissa);
 }
 
-// Puts the length word and the payload into a slot taken for exactly that many bytes and sends
-// the request with it. The link is checked before the slot is taken, so a request that cannot
-// go out leaves the slots as they were; a slot whose message never reached the communications
-// program (it ended meanwhile) is freed again, as nobody else will read it.
-std::int32_t sendRecord(std::int32_t code, std::string_view payload)
-{
-    std::string record(LengthWordSize, '\0');
-    record += payload;
-    qkbytes::writeLE32(record.data(), 0, static_cast<std::uint32_t>(record.size()));
-    if (commWindow() == 0)
-        return RequestNoLink;
-    const std::int32_t slot = AllocateTxSlot(static_cast<std::uint32_t>(record.size()));
-    if (slot < 0)
-        return RequestFailed;
-    const std::span<std::uint8_t> bytes = txSlotBytes(static_cast<std::uint32_t>(slot));
-    if (bytes.size() < record.size()) {
-        FreeTxSlot(slot);
-        return RequestFailed;
-    }
-    std::memcpy(bytes.data(), record.data(), record.size());
-    const std::uint32_t window = commWindow();
-    const std::uint32_t message
-            = isFileRequestCode(code) ? FileRequestMessage : LinkRequestMessage;
-    const platform::SendResult result = window == 0
-            ? platform::SendResult {}
-            : platform::sendMessage(window, message, static_cast<std::uint32_t>(code), slot);
-    if (!result.answered()) {
-        FreeTxSlot(slot);
-        return RequestNoLink;
-    }
-    return result.value;
-}
-
 std::int32_t sendCommand(std::uint8_t subcommand, std::string_view arguments = {})
 {
-    return sendRecord(CommandRequest, byte(subcommand) + std::string(arguments));
+    return SendCommandRecord(CommandRequest, byte(subcommand) + std::string(arguments));
 }
 
 std::int32_t sendBare(std::int32_t code)
@@ -260,7 +225,7 @@ QK_EXPORT std::int32_t QKSetSystemTime()
     for (int field :
          {now.hour, now.minute, now.second, now.day, now.month, shortYear, now.dayOfWeek + 1})
         payload += byte(static_cast<std::uint8_t>(field));
-    return sendRecord(CommandRequest, payload);
+    return SendCommandRecord(CommandRequest, payload);
 }
 QK_EXPORT_ALIAS(QKSetSystemTime)
 
@@ -273,7 +238,7 @@ QK_EXPORT std::int32_t QKRecordCommentLine(const char *comment)
     std::string payload(CommentLineLength + 1, '\0');
     for (std::size_t i = 0; i < CommentLineLength && comment[i] != '\0'; ++i)
         payload[i] = comment[i];
-    return sendRecord(CommentLineRequest, payload);
+    return SendCommandRecord(CommentLineRequest, payload);
 }
 QK_EXPORT_ALIAS(QKRecordCommentLine)
 
@@ -283,37 +248,37 @@ QK_EXPORT std::int32_t QKPostmortemCapture()
     qkbytes::writeLEFloat(payload.data(), 0, 0.0f);
     payload += PostmortemText;
     payload += '\0';
-    return sendRecord(PostmortemRequest, payload);
+    return SendCommandRecord(PostmortemRequest, payload);
 }
 QK_EXPORT_ALIAS(QKPostmortemCapture)
 
 QK_EXPORT std::int32_t QKPauseAutotest()
 {
-    return sendRecord(PauseAutotestRequest, le16(1));
+    return SendCommandRecord(PauseAutotestRequest, le16(1));
 }
 QK_EXPORT_ALIAS(QKPauseAutotest)
 
 QK_EXPORT std::int32_t QKResumeAutotest()
 {
-    return sendRecord(ResumeAutotestRequest, le16(0));
+    return SendCommandRecord(ResumeAutotestRequest, le16(0));
 }
 QK_EXPORT_ALIAS(QKResumeAutotest)
 
 QK_EXPORT std::int32_t QKLimitsOn()
 {
-    return sendRecord(LimitsOnRequest, be16(1));
+    return SendCommandRecord(LimitsOnRequest, be16(1));
 }
 QK_EXPORT_ALIAS(QKLimitsOn)
 
 QK_EXPORT std::int32_t QKLimitsOff()
 {
-    return sendRecord(LimitsOffRequest, be16(0));
+    return SendCommandRecord(LimitsOffRequest, be16(0));
 }
 QK_EXPORT_ALIAS(QKLimitsOff)
 
 QK_EXPORT std::int32_t QKLimitsReset()
 {
-    return sendRecord(LimitsResetRequest, be16(2));
+    return SendCommandRecord(LimitsResetRequest, be16(2));
 }
 QK_EXPORT_ALIAS(QKLimitsReset)
 

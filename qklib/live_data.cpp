@@ -10,6 +10,7 @@
 
 #include "platform/message_queue.h"
 #include "support/byte_order.h"
+#include "support/data_header.h"
 
 #include <algorithm>
 #include <string_view>
@@ -65,17 +66,7 @@ std::int32_t requestLiveHeader()
 
 std::size_t headerSizeForVersion(std::int32_t version)
 {
-    if (version <= 30)
-        return 772;
-    if (version <= 39)
-        return 852;
-    if (version == 40)
-        return 980;
-    if (version <= 44)
-        return 1364;
-    if (version <= 49)
-        return 2260;
-    return FullHeaderSize;
+    return DataHeaderSize(version);
 }
 
 std::uint16_t headerFormatVersion(std::span<const std::uint8_t> header)

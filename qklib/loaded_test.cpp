@@ -266,32 +266,10 @@ std::int32_t loadTest(const char *path)
 // Request 201 takes its record as it is: the length word and the payload, no terminator.
 std::int32_t sendRecordedLineRequest(std::uint16_t index)
 {
-    std::array<char, RecordedLineRecordSize> record {};
-    qkbytes::writeLE32(record.data(), 0, RecordedLineRecordSize);
-    record[4] = static_cast<char>(RecordedLineSubcommand);
-    qkbytes::writeBE16(record.data(), 5, index);
-    if (commWindow() == 0)
-        return RequestNoLink;
-    const std::int32_t slot = AllocateTxSlot(RecordedLineRecordSize);
-    if (slot < 0)
-        return RequestFailed;
-    const std::span<std::uint8_t> bytes = txSlotBytes(static_cast<std::uint32_t>(slot));
-    if (bytes.size() < record.size()) {
-        FreeTxSlot(slot);
-        return RequestFailed;
-    }
-    std::memcpy(bytes.data(), record.data(), record.size());
-    const std::uint32_t window = commWindow();
-    const platform::SendResult answer = window == 0
-            ? platform::SendResult {}
-            : platform::sendMessage(window, LinkRequestMessage, CommandRequest,
-                                    static_cast<std::uint32_t>(slot));
-    if (!answer.answered()) {
-        // Nobody will read the slot: the communications program ended before it took it.
-        FreeTxSlot(slot);
-        return RequestNoLink;
-    }
-    return answer.value;
+    std::array<char, RecordedLineRecordSize - TransferSizeWord> payload {};
+    payload[0] = static_cast<char>(RecordedLineSubcommand);
+    qkbytes::writeBE16(payload.data(), 1, index);
+    return SendCommandRecord(CommandRequest, std::string_view(payload.data(), payload.size()));
 }
 
 std::int32_t refreshFromController()

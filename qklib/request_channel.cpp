@@ -50,20 +50,24 @@ std::int32_t SendLinkRequest(std::int32_t code, std::int32_t slot)
     return sendRequest(code, slot).value_or(RequestNoLink);
 }
 
-std::int32_t SendRecordRequest(std::int32_t code, std::string_view prefix, std::string_view text)
+namespace {
+
+// Puts a whole record into a slot taken with `slotSize` bytes and sends the request with it.
+// The link is checked before the slot is taken, so a request that cannot go out leaves the slots
+// as they were.
+std::int32_t sendInSlot(std::int32_t code, std::string_view record, std::uint32_t slotSize)
 {
-    const std::optional<std::string> record = buildRequestRecord(prefix, text);
-    if (!record)
-        return RequestFailed;
     if (commWindow() == 0)
         return RequestNoLink;
-    const auto size
-            = std::max<std::uint32_t>(RequestSlotSize, static_cast<std::uint32_t>(record->size()));
-    const std::int32_t slot = AllocateTxSlot(size);
+    const std::int32_t slot = AllocateTxSlot(slotSize);
     if (slot < 0)
         return RequestFailed;
     const std::span<std::uint8_t> bytes = txSlotBytes(static_cast<std::uint32_t>(slot));
-    std::memcpy(bytes.data(), record->data(), record->size());
+    if (bytes.size() < record.size()) {
+        FreeTxSlot(slot);
+        return RequestFailed;
+    }
+    std::memcpy(bytes.data(), record.data(), record.size());
     const std::optional<std::int32_t> answer = sendRequest(code, slot);
     if (!answer) {
         // Nobody will read the slot: the communications program ended before it took the
@@ -72,6 +76,28 @@ std::int32_t SendRecordRequest(std::int32_t code, std::string_view prefix, std::
         return RequestNoLink;
     }
     return *answer;
+}
+
+} // namespace
+
+std::int32_t SendRecordRequest(std::int32_t code, std::string_view prefix, std::string_view text)
+{
+    const std::optional<std::string> record = buildRequestRecord(prefix, text);
+    if (!record)
+        return RequestFailed;
+    return sendInSlot(code, *record,
+                      std::max<std::uint32_t>(RequestSlotSize,
+                                              static_cast<std::uint32_t>(record->size())));
+}
+
+std::int32_t SendCommandRecord(std::int32_t code, std::string_view payload)
+{
+    if (RequestRecordHeaderSize + payload.size() > TxSlotSize)
+        return RequestFailed;
+    std::string record(RequestRecordHeaderSize, '\0');
+    record += payload;
+    qkbytes::writeLE32(record.data(), 0, static_cast<std::uint32_t>(record.size()));
+    return sendInSlot(code, record, static_cast<std::uint32_t>(record.size()));
 }
 
 std::int32_t RequestTransferFile(std::uint32_t kind, std::int32_t parameter)

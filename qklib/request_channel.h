@@ -80,6 +80,9 @@ std::int32_t SendLinkRequest(std::int32_t code, std::int32_t slot);
 // communications program is freed again.
 std::int32_t SendRecordRequest(std::int32_t code, std::string_view prefix, std::string_view text);
 
+// Sends a binary command record: the 32-bit length (PC order, counting the whole record) and the
+// payload, in a slot taken for exactly that many bytes. Answers as SendRecordRequest.
+std::int32_t SendCommandRecord(std::int32_t code, std::string_view payload);
 // Asks for a transfer (kinds in peer_messages.h): 1 without a communications program; its
 // answer 0 gives 0, 1 gives 2 (busy), anything else 3.
 std::int32_t RequestTransferFile(std::uint32_t kind, std::int32_t parameter);

@@ -52,6 +52,7 @@
 #include "platform/shared_memory.h"
 #include "platform/window.h"
 #include "support/byte_order.h"
+#include "support/data_header.h"
 
 #include <algorithm>
 #include <charconv>
@@ -225,7 +226,7 @@ public:
     {
         const std::uint16_t version
                 = file_.size() >= VersionOffset + 2 ? qkbytes::readBE16(file_, VersionOffset) : 0;
-        headerSize_ = std::min(headerSizeForVersion(version & 0x7FFF), file_.size());
+        headerSize_ = std::min(DataHeaderSize(version & 0x7FFF), file_.size());
         if (file_.size() >= LineSizeOffset + 2)
             lineSize_ = qkbytes::readLE16(file_, LineSizeOffset);
         if (lineSize_ == 0)
@@ -277,22 +278,6 @@ private:
     static constexpr std::size_t LineSizeOffset = 770;
     static constexpr std::size_t FrameCountOffset = 396;
     static constexpr std::uint16_t DefaultLineSize = 174;
-
-    // The controller's header sizes by data format version.
-    static std::size_t headerSizeForVersion(std::uint16_t version)
-    {
-        if (version <= 30)
-            return 772;
-        if (version <= 39)
-            return 852;
-        if (version == 40)
-            return 980;
-        if (version <= 44)
-            return 1364;
-        if (version <= 49)
-            return 2260;
-        return 3370;
-    }
 
     std::string file_;
     std::size_t headerSize_ = 0;

@@ -13,19 +13,6 @@ namespace {
 
 using namespace std::string_literals;
 
-// The families built so far; each joins this list when all its exports exist. The last test
-// also checks every other table entry that the library happens to export already.
-constexpr std::array ImplementedFamilies = {
-        qklib::ExportFamily::ProcessRegistry,
-        qklib::ExportFamily::RegistryParameters,
-};
-
-bool isImplemented(const qklib::ExportEntry &entry)
-{
-    return std::find(ImplementedFamilies.begin(), ImplementedFamilies.end(), entry.family)
-            != ImplementedFamilies.end();
-}
-
 TEST(ExportTable, HoldsEachPlainNameOnce)
 {
     std::set<std::string_view> seen;
@@ -47,25 +34,13 @@ class ExportVisibilityTest : public qktest::LibraryTest
 {
 };
 
-TEST_F(ExportVisibilityTest, ImplementedExportsHaveBothSpellingsAtOneAddress)
+TEST_F(ExportVisibilityTest, EveryExportHasBothSpellingsAtOneAddress)
 {
     for (const qklib::ExportEntry &entry : qklib::ExportTable) {
-        if (!isImplemented(entry))
-            continue;
         SCOPED_TRACE(std::string(entry.name));
         void *plain = library().symbol(entry.name);
         void *underscored = library().symbol("_"s + std::string(entry.name));
         EXPECT_NE(plain, nullptr);
-        EXPECT_EQ(underscored, plain);
-    }
-}
-
-TEST_F(ExportVisibilityTest, NoTableEntryIsExportedUnderOneSpellingOnly)
-{
-    for (const qklib::ExportEntry &entry : qklib::ExportTable) {
-        SCOPED_TRACE(std::string(entry.name));
-        void *plain = library().symbol(entry.name);
-        void *underscored = library().symbol("_"s + std::string(entry.name));
         EXPECT_EQ(underscored, plain);
     }
 }

@@ -1,65 +1,19 @@
 #include "tools/testdata/linearisation.h"
 
+#include "support/linearisation_tables.h"
+
 #include <array>
 
 namespace qktestdata {
-namespace {
-
-constexpr std::array<std::int32_t, LinearisationTables> CurrentLimits
-        = {-500, -455, -500, -455, -2560, -1600, -1480, -1000};
-
-constexpr std::array<std::array<std::int32_t, CurrentTablePoints>, LinearisationTables>
-        CurrentTables = {{
-                {-532,  124,   784,   1451,  2122,  2796,  3470,  4144,  4815,  5482,  6144,
-                 6800,  7451,  8098,  8740,  9381,  10020, 10659, 11300, 11943, 12591, 13242,
-                 13899, 14562, 15230, 15905, 16586, 17273, 17967, 18667, 19376, 20092, 20819},
-                {-473, -109, 258,  628,  1001, 1375, 1750, 2125,  2497,  2868,  3235,
-                 3600, 3962, 4321, 4678, 5034, 5389, 5744, 6100,  6457,  6817,  7179,
-                 7544, 7912, 8284, 8658, 9037, 9418, 9804, 10193, 10586, 10985, 11388},
-                {-577, -48,   463,   959,   1443,  1918,  2387,  2852,  3313,  3773,  4232,
-                 4692, 5152,  5613,  6075,  6537,  7001,  7464,  7926,  8387,  8847,  9304,
-                 9757, 10207, 10652, 11092, 11526, 11954, 12376, 12791, 13200, 13604, 14002},
-                {-498, -204, 79,   355,  624,  888,  1148, 1406, 1663, 1918, 2174,
-                 2429, 2684, 2941, 3197, 3454, 3711, 3969, 4226, 4482, 4737, 4991,
-                 5243, 5493, 5740, 5984, 6226, 6463, 6698, 6928, 7156, 7380, 7601},
-                {-2563, -1949, -1412, -931, -492, -84,  299,  664,  1015, 1354, 1682,
-                 2001,  2311,  2614,  2909, 3197, 3479, 3755, 4027, 4294, 4558, 4819,
-                 5077,  5333,  5587,  5837, 6085, 6330, 6571, 6809, 7045, 7281, 7520},
-                {-1601, -1261, -962, -695, -451, -225, -12,  191,  386,  574,  757,
-                 934,   1106,  1274, 1438, 1598, 1755, 1909, 2059, 2208, 2355, 2500,
-                 2643,  2785,  2926, 3065, 3203, 3339, 3473, 3605, 3736, 3867, 4000},
-                {-1478, -551,  280,   1042,  1756,  2435,  3089,  3722,  4341,  4947,  5544,
-                 6132,  6714,  7290,  7863,  8433,  9001,  9569,  10136, 10704, 11274, 11844,
-                 12417, 12991, 13569, 14149, 14732, 15319, 15911, 16507, 17109, 17715, 18326},
-                {-999, -484, -22,  401,  798,  1175, 1538, 1890, 2234, 2571, 2902,
-                 3229, 3552, 3872, 4191, 4507, 4823, 5138, 5454, 5769, 6085, 6402,
-                 6720, 7040, 7360, 7683, 8007, 8333, 8662, 8993, 9327, 9664, 10003},
-        }};
-
-constexpr std::array<std::array<double, OlderSegments + 1>, LinearisationTables> OlderTables = {{
-        {-460, -460, -145, 42, 205, 370, 535, 696, 854, 1012, 1169, 1328, 1490, 1656, 1826, 2000,
-         758},
-        {-273, -273, -98, 6, 96, 188, 279, 369, 457, 544, 632, 720, 810, 902, 997, 1093, 1030},
-        {-460, -460, -319, -116, 34, 163, 291, 415, 540, 666, 792, 916, 1040, 1157, 1272, 1382,
-         1089},
-        {-460, -460, -195, -82, 1, 73, 144, 213, 282, 352, 422, 491, 560, 625, 689, 750, 1586},
-        {-460, -460, -460, -460, -258, -98, 23, 126, 219, 306, 388, 466, 541, 613, 684, 752, 1662},
-        {-460, -460, -460, -460, -161, -72, -5, 52, 104, 152, 198, 241, 283, 323, 362, 400, 838},
-        {-460, -460, -274, -13, 178, 345, 502, 630, 799, 943, 1087, 1231, 1378, 1526, 1677, 1832,
-         873},
-        {-460, -460, -170, -25, 81, 174, 261, 332, 426, 506, 586, 666, 748, 830, 914, 1000, 0},
-}};
-
-} // namespace
 
 std::int32_t currentTablePoint(int k, int index)
 {
-    return CurrentTables.at(k).at(index);
+    return CurrentLinearisationTables.at(k).at(index);
 }
 
 std::int32_t currentTableLimit(int k)
 {
-    return CurrentLimits.at(k);
+    return CurrentLinearisationLimits.at(k);
 }
 
 std::optional<float> currentLinearisedValue(int k, std::int32_t r)
@@ -70,21 +24,21 @@ std::optional<float> currentLinearisedValue(int k, std::int32_t r)
     const std::int32_t f = r & 0xFF;
     if (h + 1 >= CurrentTablePoints)
         return std::nullopt;
-    const auto &table = CurrentTables[k];
+    const auto &table = CurrentLinearisationTables[k];
     const std::int32_t t = table[h] + ((table[h + 1] - table[h]) * f) / 256;
-    if (t < CurrentLimits[k])
+    if (t < CurrentLinearisationLimits[k])
         return 0.0f;
     return static_cast<float>(t * 0.1);
 }
 
 double olderTablePoint(int k, int index)
 {
-    return OlderTables.at(k).at(index);
+    return OlderLinearisationTables.at(k).at(index);
 }
 
 double olderLinearisedValue(int k, std::uint16_t r)
 {
-    const auto &e = OlderTables.at(k);
+    const auto &e = OlderLinearisationTables.at(k);
     for (int i = 0; i < OlderSegments; ++i) {
         if (r <= (i + 1) * OlderStep)
             return e[i] + (r - i * OlderStep) * (e[i + 1] - e[i]) / OlderStep;

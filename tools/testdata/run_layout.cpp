@@ -1,5 +1,7 @@
 #include "tools/testdata/run_layout.h"
 
+#include "support/data_header.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -24,17 +26,7 @@ constexpr int SpeedSteps = 19;
 
 std::size_t headerSizeForVersion(std::int32_t version)
 {
-    if (version <= 30)
-        return 772;
-    if (version <= 39)
-        return 852;
-    if (version == 40)
-        return 980;
-    if (version <= 44)
-        return 1364;
-    if (version <= 49)
-        return 2260;
-    return 3370;
+    return DataHeaderSize(version);
 }
 
 RunLayout runLayout(const Options &options)
