@@ -1,6 +1,7 @@
 #include "qklib/derived_values.h"
 
 #include "qklib/formulas.h"
+#include "qklib/older_formats.h"
 
 namespace qklib {
 
@@ -9,11 +10,9 @@ float CalculatedChannelValue(const CalculatedChannel &channel)
     return EvaluateCalculatedChannel(channel);
 }
 
-// The readers of the older formats are not built yet: until they are, these channels read 0.0,
-// as a channel without a value does.
-float OlderFormatChannelValue(std::int32_t, std::uint16_t)
+float OlderFormatChannelValue(std::int32_t source, std::uint16_t channel)
 {
-    return 0.0f;
+    return LegacyChannelValue(source, channel);
 }
 
 } // namespace qklib
