@@ -53,6 +53,9 @@ int main(int argc, char **argv)
             {"Paths\\Active", "Temp", (root / "Temp").string()},
             {"Paths\\Active", "System", (root / "System").string()},
             {"Common", "CompanyName", "Demo Test Cell"},
+            {"Common", "Header 1", "Demo Engine Test Cell"},
+            {"Common", "Header 2", "Full-load power curve"},
+            {"Common", "Header 3", "Engine: demo 2.0 l, four cylinders"},
     };
     for (const Setting &setting : settings) {
         if (!SetSuiteRegString(setting.key, setting.name, setting.value)) {

@@ -1,0 +1,229 @@
+// The printer program run as the viewer starts it: the path as the whole parameter text, the
+// group as the show value, the job written as a PDF into QK_PRINT_TO_FILE's folder.
+
+#include "printer/print_host.h"
+
+#include "platform/process.h"
+#include "support/registry_values.h"
+#include "tests/common/session_fixture.h"
+#include "tests/printer/host_test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int RunTimeoutMs = 120000;
+
+// A program of the test tools, looked for along PATH.
+fs::path toolPath(const std::string &name)
+{
+    const char *path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    std::size_t at = 0;
+    while (at <= folders.size()) {
+        std::size_t end = folders.find(':', at);
+        if (end == std::string::npos)
+            end = folders.size();
+        const fs::path candidate = fs::path(folders.substr(at, end - at)) / name;
+        if (end > at && fs::exists(candidate))
+            return candidate;
+        at = end + 1;
+    }
+    return {};
+}
+
+// The PDF's text as pdftotext lays it out; empty when it cannot be read.
+std::string pdfText(const fs::path &pdf)
+{
+    const fs::path tool = toolPath("pdftotext");
+    EXPECT_FALSE(tool.empty()) << "pdftotext (poppler-utils) is needed";
+    const fs::path text = fs::path(pdf).replace_extension(".txt.out");
+    std::optional<platform::Process> process
+            = platform::startProcess(tool, {"-layout", pdf.string(), text.string()});
+    int code = -1;
+    if (!process || process->wait(RunTimeoutMs, &code) != platform::Process::Wait::Exited
+        || code != 0)
+        return {};
+    std::ifstream in(text, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(text);
+    return content;
+}
+
+class HostProgram : public qktest::SessionTest
+{
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        out_ = workDir() / "printed";
+        fs::create_directories(out_);
+        // The settings as the demo's suite holds them.
+        ASSERT_TRUE(SetSuiteRegString("Systems", "Active System", "Demo"));
+        ASSERT_TRUE(SetSuiteRegString("Paths\\Active", "Programs",
+                                      fs::path(QK_DATA_PRINTER).parent_path().string()));
+        ASSERT_TRUE(SetSuiteRegString("Paths\\Active", "Data", workDir().string()));
+        ASSERT_TRUE(SetSuiteRegString("Common", "Header 1", "Korvath Engine Test Cell"));
+        ASSERT_TRUE(SetSuiteRegString("Common", "Header 2", "Bay 3"));
+        ASSERT_TRUE(SetSuiteRegString("Applications\\Ostrel", "Print pages", "all"));
+    }
+
+    const fs::path &out() const { return out_; }
+
+    // printTo empty: the test's own output folder.
+    std::optional<platform::Process> start(const std::string &parameterText,
+                                           std::optional<std::int32_t> group,
+                                           const std::string &printTo = {},
+                                           const std::string &libraryDir = QK_QKLIB_DIR) const
+    {
+        platform::StartOptions options;
+        options.showValue = group;
+        options.environment = {{"QK_PRINT_TO_FILE", printTo.empty() ? out_.string() : printTo},
+                               {"QK_LIBRARY_DIR", libraryDir}};
+        return platform::startProgram(QK_DATA_PRINTER, parameterText, options);
+    }
+
+    int run(const std::string &parameterText, std::optional<std::int32_t> group,
+            const std::string &printTo = {}, const std::string &libraryDir = QK_QKLIB_DIR) const
+    {
+        std::optional<platform::Process> process
+                = start(parameterText, group, printTo, libraryDir);
+        if (!process)
+            return -1;
+        int code = -1;
+        if (process->wait(RunTimeoutMs, &code) != platform::Process::Wait::Exited) {
+            process->kill();
+            return -2;
+        }
+        return code;
+    }
+
+    std::vector<fs::path> pdfs() const
+    {
+        std::vector<fs::path> found;
+        for (const auto &entry : fs::directory_iterator(out_))
+            found.push_back(entry.path());
+        return found;
+    }
+
+private:
+    fs::path out_;
+};
+
+TEST_F(HostProgram, PrintsTheGroupsChannelsToAPdf)
+{
+    const hosttest::TestFile test = hosttest::engineTest(200);
+    const fs::path path = writeFile("cell run.qkd", test.image);
+    for (std::int32_t group : {0, 7}) {
+        SCOPED_TRACE("group " + std::to_string(group));
+        ASSERT_EQ(run(path.string(), group), PrintExitDone);
+        const fs::path pdf = out() / ("cell run-group" + std::to_string(group) + ".pdf");
+        ASSERT_TRUE(fs::exists(pdf));
+        const std::string text = pdfText(pdf);
+        ASSERT_FALSE(text.empty()) << "pdftotext read nothing from " << pdf;
+        EXPECT_NE(text.find("Korvath Engine Test Cell"), std::string::npos);
+        EXPECT_NE(text.find("\"Group " + std::to_string(group + 1) + "\""), std::string::npos);
+        for (std::uint16_t number : test.pages[group].channels) {
+            const qktestdata::Channel *channel = test.data.channel(number);
+            ASSERT_NE(channel, nullptr);
+            EXPECT_NE(text.find(channel->name), std::string::npos) << channel->name;
+        }
+        // A channel of another group only, not printed here.
+        const hosttest::Page &other = test.pages[(group + 1) % 10];
+        for (std::uint16_t number : other.channels) {
+            bool shared = false;
+            for (std::uint16_t mine : test.pages[group].channels)
+                shared = shared || mine == number;
+            const std::string &name = test.data.channel(number)->name;
+            if (!shared && name.size() > 3) {
+                EXPECT_EQ(text.find(" " + name + " "), std::string::npos) << name;
+            }
+        }
+    }
+}
+
+TEST_F(HostProgram, BadInputsPrintNothingAndFail)
+{
+    const hosttest::TestFile test = hosttest::engineTest(50);
+    const fs::path good = writeFile("good.qkd", test.image);
+    std::string damaged = test.image;
+    damaged[1] ^= 0x33;
+    const fs::path broken = writeFile("broken.qkd", damaged);
+    const fs::path cut = writeFile("cut.qkd", test.image.substr(0, 2000));
+
+    struct BadRun
+    {
+        const char *what;
+        std::string text;
+        std::optional<std::int32_t> group;
+        int code;
+    };
+    const BadRun runs[] = {
+            {"missing file", (workDir() / "missing.qkd").string(), 0, PrintExitInvalidFile},
+            {"damaged head", broken.string(), 0, PrintExitInvalidFile},
+            {"cut file", cut.string(), 1, PrintExitInvalidFile},
+            {"empty tail", "", 0, PrintExitInvalidFile},
+            {"quoted tail", "\"" + good.string() + "\"", 0, PrintExitInvalidFile},
+            {"group 10", good.string(), 10, PrintExitBadGroup},
+            {"no show value", good.string(), std::nullopt, PrintExitBadGroup},
+            {"group -1", good.string(), -1, PrintExitBadGroup},
+    };
+    for (const BadRun &bad : runs)
+        EXPECT_EQ(run(bad.text, bad.group), bad.code) << bad.what;
+    EXPECT_TRUE(pdfs().empty()) << pdfs().front();
+}
+
+TEST_F(HostProgram, NoLibraryOrAnUnwritableOutputFails)
+{
+    const fs::path good = writeFile("good.qkd", hosttest::engineTest(20).image);
+    const fs::path emptyFolder = workDir() / "no-library";
+    fs::create_directories(emptyFolder);
+    // A folder that the PDF writer cannot write into.
+    const fs::path notAFolder = writeFile("not-a-folder", "x");
+
+    EXPECT_EQ(run(good.string(), 0, {}, emptyFolder.string()), PrintExitNoLibrary);
+    EXPECT_EQ(run(good.string(), 0, notAFolder.string()), PrintExitPrinterError);
+    EXPECT_TRUE(pdfs().empty()) << pdfs().front();
+}
+
+TEST_F(HostProgram, TenPrintersAtOnceOnOneFileAllPrint)
+{
+    const hosttest::TestFile test = hosttest::engineTest(400);
+    const fs::path path = writeFile("shared.qkd", test.image);
+    std::vector<platform::Process> printers;
+    for (std::int32_t group = 0; group < 10; ++group) {
+        std::optional<platform::Process> started = start(path.string(), group);
+        ASSERT_TRUE(started) << group;
+        printers.push_back(std::move(*started));
+    }
+    for (std::int32_t group = 0; group < 10; ++group) {
+        int code = -1;
+        ASSERT_EQ(printers[group].wait(RunTimeoutMs, &code), platform::Process::Wait::Exited);
+        EXPECT_EQ(code, PrintExitDone) << group;
+    }
+    for (std::int32_t group = 0; group < 10; ++group) {
+        const fs::path pdf = out() / ("shared-group" + std::to_string(group) + ".pdf");
+        ASSERT_TRUE(fs::exists(pdf)) << pdf;
+        const std::string text = pdfText(pdf);
+        EXPECT_NE(text.find("\"Group " + std::to_string(group + 1) + "\""), std::string::npos)
+                << group;
+        // Every printer had the whole file: its data rows reach the last line.
+        const qktestdata::Channel *first = test.data.channel(test.pages[group].channels[0]);
+        EXPECT_NE(text.find(first->name), std::string::npos) << group;
+        EXPECT_NE(text.find("400 lines total"), std::string::npos) << group;
+    }
+}
+
+} // namespace
