@@ -97,7 +97,11 @@ STR_INFO measureText(const QFont &font, const QPaintDevice *device, const std::s
 std::string fitText(const QFont &font, const QPaintDevice *device, int width,
                     const std::string &text)
 {
-    const QFontMetrics metrics(font, device);
+    return fitText(QFontMetrics(font, device), width, text);
+}
+
+std::string fitText(const QFontMetrics &metrics, int width, const std::string &text)
+{
     const QString whole = printText(text);
     if (metrics.horizontalAdvance(whole) <= width)
         return text;
@@ -150,19 +154,40 @@ int QKPageRenderer::inchesToPixels(float inches) const
     return wholePixels(inches * static_cast<float>(m_job.ppi));
 }
 
+// Every cell of a body line may change the font, so the renderer keeps each font it made and
+// the metrics of the one in use: making a font and measuring it are the costly parts of a page.
 void QKPageRenderer::useFont(const QFont &font)
 {
+    if (m_fontMetrics && font == m_font)
+        return;
     m_font = font;
     m_painter.setFont(font);
+    m_fontMetrics.emplace(font, m_painter.device());
+}
+
+const QFont &QKPageRenderer::styledFont(const std::string &face, int size, bool bold, bool italic,
+                                        bool fixed)
+{
+    const std::tuple key(face, size, bold, italic, fixed);
+    auto found = m_fonts.find(key);
+    if (found == m_fonts.end())
+        found = m_fonts.emplace(key, printFont(face, size, bold, italic, fixed)).first;
+    return found->second;
+}
+
+const QFontMetrics &QKPageRenderer::fontMetrics()
+{
+    if (!m_fontMetrics)
+        m_fontMetrics.emplace(m_font, m_painter.device());
+    return *m_fontMetrics;
 }
 
 void QKPageRenderer::drawText(int x, int y, const std::string &text)
 {
     // Positions are the top left of the text, as the layout measures it; Qt draws at the base
     // line.
-    const QFontMetrics metrics(m_font, m_painter.device());
     m_painter.setPen(m_textColor);
-    m_painter.drawText(x, y + metrics.ascent(), printText(text));
+    m_painter.drawText(x, y + fontMetrics().ascent(), printText(text));
 }
 
 void QKPageRenderer::drawRule(int y, int penWidth)
@@ -192,10 +217,9 @@ int QKPageRenderer::drawCell(int x, int y, float widthInches, int align, std::st
     // A cell that reaches past the right margin is cut there: its end would be lost at the
     // paper's edge anyway.
     w = std::min(w, right() - x);
-    const std::string fitted = fitText(m_font, m_painter.device(), w, text);
+    const std::string fitted = fitText(fontMetrics(), w, text);
     if (!fitted.empty()) {
-        const int textWidth
-                = QFontMetrics(m_font, m_painter.device()).horizontalAdvance(printText(fitted));
+        const int textWidth = fontMetrics().horizontalAdvance(printText(fitted));
         drawText(alignedX(x, w, textWidth, align), y, fitted);
     }
     return wholePixels(scaled + static_cast<float>(x));
@@ -381,7 +405,7 @@ void QKPageRenderer::PrintBody(std::int64_t firstLine, std::int64_t lastLine)
     const int size = body.font.pointSize;
     const bool fixed = m_source.IsFixedPitch();
     const int pen = body.font.penWidth;
-    useFont(printFont(face, size, true, false, fixed));
+    useFont(styledFont(face, size, true, false, fixed));
     m_textColor = Qt::black;
 
     m_y += body.spacing;
@@ -407,10 +431,10 @@ void QKPageRenderer::PrintBody(std::int64_t firstLine, std::int64_t lastLine)
         const QKPrintStyles lineStyles = m_source.GetLineStyles(j);
         const bool lineBold = hasStyle(lineStyles, prnBold);
         const bool lineItalic = hasStyle(lineStyles, prnItalic);
-        useFont(printFont(face, size, lineBold, lineItalic, fixed));
+        useFont(styledFont(face, size, lineBold, lineItalic, fixed));
 
         // Every text of a font has the font's height, so the first cell's height is the line's.
-        const int rowHeight = QFontMetrics(m_font, m_painter.device()).height();
+        const int rowHeight = fontMetrics().height();
         const std::uint32_t fill = m_source.GetLineColor(j);
         if ((fill & White) != White)
             m_painter.fillRect(QRect(left(), m_y, right() - left(), rowHeight), printColor(fill));
@@ -421,14 +445,14 @@ void QKPageRenderer::PrintBody(std::int64_t firstLine, std::int64_t lastLine)
             m_textColor = printColor(m_source.GetCellColor(j, c));
             if (lineStyles.empty()) {
                 const QKPrintStyles cellStyles = m_source.GetCellStyles(j, c);
-                useFont(printFont(face, size, hasStyle(cellStyles, prnBold),
-                                  hasStyle(cellStyles, prnItalic), fixed));
+                useFont(styledFont(face, size, hasStyle(cellStyles, prnBold),
+                                   hasStyle(cellStyles, prnItalic), fixed));
             }
             x = drawCell(x, m_y, m_source.GetColWidth(j, c), m_source.GetCellAlign(j, c),
                          m_source.GetCell(j, c));
         }
         // The line advances by its first cell in the font the line ended with.
-        m_y += QFontMetrics(m_font, m_painter.device()).height();
+        m_y += fontMetrics().height();
         m_textColor = remembered;
         if (hasStyle(lineStyles, prnUnderline))
             drawRule(m_y - pen, pen);

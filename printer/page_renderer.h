@@ -5,12 +5,15 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 class QKPrintSource;
@@ -34,6 +37,7 @@ STR_INFO measureText(const QFont &font, const QPaintDevice *device, const std::s
 
 // The longest prefix of text no wider than width, then "..."; the text itself when it fits. When
 // not even "..." fits, as much of "..." as fits (nothing for a width of 0 or less).
+std::string fitText(const QFontMetrics &metrics, int width, const std::string &text);
 std::string fitText(const QFont &font, const QPaintDevice *device, int width,
                     const std::string &text);
 
@@ -79,6 +83,8 @@ private:
     void drawText(int x, int y, const std::string &text);
     void drawRule(int y, int penWidth);
     void useFont(const QFont &font);
+    const QFont &styledFont(const std::string &face, int size, bool bold, bool italic, bool fixed);
+    const QFontMetrics &fontMetrics();
     // x for a text of textWidth in a cell at x of width w with the alignment 0, 1 or 2.
     static int alignedX(int x, int w, int textWidth, int align);
     // Fits and draws one table cell and gives the x of the next one.
@@ -90,6 +96,8 @@ private:
     QKPrintSource &m_source;
     PRINT_METRICS &m_metrics;
     QFont m_font;
+    std::optional<QFontMetrics> m_fontMetrics;
+    std::map<std::tuple<std::string, int, bool, bool, bool>, QFont> m_fonts;
     QColor m_textColor = Qt::black;
     int m_y = 0;
     DIBPrinter m_dibPrinter;

@@ -65,19 +65,14 @@ float controllerFloat(std::span<const std::uint8_t> bytes, std::size_t offset)
 }
 
 // The stack and the chain of formulas being evaluated. Nested evaluations run on top of the
-// outer one's operands. Kept per thread: no program of the suite evaluates from two threads,
-// and if one did, each would have a stack of its own instead of a torn one.
-struct ActiveFormula
-{
-    std::int32_t source = 0;
-    std::uint16_t channel = 0;
-};
-
+// outer one's operands, whichever family of formats each belongs to. Kept per thread: no
+// program of the suite evaluates from two threads, and if one did, each would have a stack of
+// its own instead of a torn one.
 struct EvaluationState
 {
     std::array<float, EvaluationStackSize> stack {};
     std::size_t depth = 0;
-    std::array<ActiveFormula, MaxFormulaNesting> chain {};
+    std::array<FormulaChannel, MaxFormulaNesting> chain {};
     std::size_t nesting = 0;
     // Set when any formula of the chain is malformed: the whole chain then gives 0.0, as the
     // outer formula would with the inner formula's bytes written into it.
@@ -86,32 +81,39 @@ struct EvaluationState
 
 thread_local EvaluationState state;
 
-// One run of one formula; false when it is malformed. `base` is the depth at which it started:
-// it may never take values below it.
+// The thread's state, looked up once per evaluation: in a shared library every access to a
+// thread-local variable may cost a call into the loader, and the compiler repeats it freely.
+[[gnu::noinline]] EvaluationState &evaluationState()
+{
+    return state;
+}
+
+// One run of one formula; false when it is malformed. It starts at the stack's current depth
+// and may never take values below it.
 class FormulaRun
 {
 public:
-    FormulaRun(const CalculatedChannel &channel, std::span<const std::uint8_t> record)
-        : channel_(channel)
-        , record_(record)
-        , base_(state.depth)
+    FormulaRun(EvaluationState &s, FormulaDialect dialect, FormulaOperands &operands)
+        : s_(s)
+        , operands_(operands)
+        , base_(s.depth)
+        , dropFour_(dialect == FormulaDialect::Current)
     { }
 
-    bool run(float &result)
+    bool run(std::span<const std::uint8_t> bytes, std::size_t at, float &result)
     {
-        std::size_t at = channel_.descriptorOffset + FormulaOffset;
-        while (at < record_.size()) {
-            const std::uint8_t op = record_[at++];
+        while (at < bytes.size()) {
+            const std::uint8_t op = bytes[at++];
             if (op == End) {
-                if (state.depth != base_ + 1)
+                if (s_.depth != base_ + 1)
                     return false;
-                result = state.stack[--state.depth];
+                result = s_.stack[--s_.depth];
                 return true;
             }
             const std::size_t operandSize = operandSizeOf(op);
-            if (record_.size() - at < operandSize)
+            if (bytes.size() - at < operandSize)
                 return false;
-            const std::span<const std::uint8_t> operand = record_.subspan(at, operandSize);
+            const std::span<const std::uint8_t> operand = bytes.subspan(at, operandSize);
             at += operandSize;
             if (!perform(op, operand))
                 return false;
@@ -138,29 +140,31 @@ private:
         }
     }
 
-    bool has(std::size_t count) const { return state.depth - base_ >= count; }
+    bool has(std::size_t count) const { return s_.depth - base_ >= count; }
 
     bool push(float value)
     {
-        if (state.depth >= EvaluationStackSize)
+        if (s_.depth >= EvaluationStackSize)
             return false;
-        state.stack[state.depth++] = value;
+        s_.stack[s_.depth++] = value;
         return true;
     }
 
-    float &top() { return state.stack[state.depth - 1]; }
+    float &top() { return s_.stack[s_.depth - 1]; }
 
     // Pops b and leaves a on top for the caller to replace.
-    bool binary(float (*f)(float a, float b))
+    template<typename F>
+    bool binary(F f)
     {
         if (!has(2))
             return false;
-        const float b = state.stack[--state.depth];
+        const float b = s_.stack[--s_.depth];
         top() = f(top(), b);
         return true;
     }
 
-    bool unary(float (*f)(float v))
+    template<typename F>
+    bool unary(F f)
     {
         if (!has(1))
             return false;
@@ -172,16 +176,15 @@ private:
     {
         switch (op) {
         case PushChannel: {
-            const float value = QKGetChannelValue(channel_.source, operand[0]);
+            const float value = operands_.channelValue(operand[0]);
             // A malformed or self-referring formula further down spoils this one too.
-            return !state.failed && push(value);
+            return !s_.failed && push(value);
         }
-        case Interpolate: {
+        case Interpolate:
             if (!has(1))
                 return false;
-            top() = InterpolateTableChannel(record_, channel_.header, operand[0], top());
+            top() = operands_.tableValue(operand[0], top());
             return true;
-        }
         case PushConstant:
             return push(controllerFloat(operand, 0));
         case Multiply:
@@ -221,11 +224,11 @@ private:
                 return static_cast<float>(platform::checkedAtan(v) * RadiansToDegrees);
             });
         case PushRaw:
-            return push(rawReading(operand[0]));
+            return push(operands_.rawReading(operand[0]));
         case Compare: {
             if (!has(2))
                 return false;
-            const float b = state.stack[--state.depth];
+            const float b = s_.stack[--s_.depth];
             const float a = top();
             comparison_ = b > a ? 1 : (b < a ? -1 : 0);
             compared_ = true;
@@ -248,9 +251,11 @@ private:
         case Multiple:
             return binary([](float a, float b) { return multipleOf(a, b); });
         case DropFour:
+            if (!dropFour_)
+                return true;
             if (!has(4))
                 return false;
-            state.depth -= 4;
+            s_.depth -= 4;
             return push(0.0f);
         default:
             // Unknown bytes do nothing.
@@ -272,9 +277,29 @@ private:
         return whole * b;
     }
 
+    EvaluationState &s_;
+    FormulaOperands &operands_;
+    const std::size_t base_;
+    const bool dropFour_;
+    int comparison_ = 0;
+    bool compared_ = false;
+};
+
+// The operands of formats from 50: channels through the channel model with the same source,
+// raw readings from the frame in PC order, the tables of the data header.
+class CurrentOperands final : public FormulaOperands
+{
+public:
+    CurrentOperands(const CalculatedChannel &channel, std::span<const std::uint8_t> record)
+        : channel_(channel)
+        , record_(record)
+    { }
+
+    float channelValue(std::uint8_t n) override { return QKGetChannelValue(channel_.source, n); }
+
     // The reading of a measured channel as the frame holds it: the period count of the
     // frequency channels 7 to 12, else the analog word taken unsigned.
-    float rawReading(std::uint8_t n) const
+    float rawReading(std::uint8_t n) override
     {
         const std::span<const std::uint8_t> frame = channel_.frame;
         if (n >= 7 && n <= 12) {
@@ -290,11 +315,14 @@ private:
         return static_cast<float>(qkbytes::readLE16(asText(frame), offset));
     }
 
+    float tableValue(std::uint8_t tableChannel, float v) override
+    {
+        return InterpolateTableChannel(record_, channel_.header, tableChannel, v);
+    }
+
+private:
     const CalculatedChannel &channel_;
     const std::span<const std::uint8_t> record_;
-    const std::size_t base_;
-    int comparison_ = 0;
-    bool compared_ = false;
 };
 
 } // namespace
@@ -373,9 +401,10 @@ float InterpolateTableChannel(std::span<const std::uint8_t> record,
     return std::fabs(result) < SmallestTableResult ? 0.0f : result;
 }
 
-float EvaluateCalculatedChannel(const CalculatedChannel &channel)
+float EvaluateFormula(std::span<const std::uint8_t> bytes, std::size_t start,
+                      FormulaChannel channel, FormulaDialect dialect, FormulaOperands &operands)
 {
-    EvaluationState &s = state;
+    EvaluationState &s = evaluationState();
     for (std::size_t i = 0; i < s.nesting; ++i) {
         if (s.chain[i].source == channel.source && s.chain[i].channel == channel.channel) {
             s.failed = true;
@@ -386,15 +415,11 @@ float EvaluateCalculatedChannel(const CalculatedChannel &channel)
         s.failed = true;
         return 0.0f;
     }
-    s.chain[s.nesting++] = {channel.source, channel.channel};
+    s.chain[s.nesting++] = channel;
 
-    // The formula must end inside the part of the record that its length word covers.
-    const std::span<const std::uint8_t> record
-            = channel.record.first(configExtent(channel.record));
     const std::size_t base = s.depth;
     float result = 0.0f;
-    bool wellFormed
-            = channel.descriptorOffset < record.size() && FormulaRun(channel, record).run(result);
+    const bool wellFormed = FormulaRun(s, dialect, operands).run(bytes, start, result);
     s.depth = base;
     --s.nesting;
     if (!wellFormed)
@@ -403,6 +428,16 @@ float EvaluateCalculatedChannel(const CalculatedChannel &channel)
     if (s.nesting == 0)
         s.failed = false;
     return failed ? 0.0f : result;
+}
+
+float EvaluateCalculatedChannel(const CalculatedChannel &channel)
+{
+    // The formula must end inside the part of the record that its length word covers.
+    const std::span<const std::uint8_t> record
+            = channel.record.first(configExtent(channel.record));
+    CurrentOperands operands(channel, record);
+    return EvaluateFormula(record, std::size_t(channel.descriptorOffset) + FormulaOffset,
+                           {channel.source, channel.channel}, FormulaDialect::Current, operands);
 }
 
 } // namespace qklib

@@ -44,6 +44,41 @@ float InterpolateSteps(std::span<const std::uint8_t, TableSize> table, float v);
 float InterpolateTableChannel(std::span<const std::uint8_t> record,
                               std::span<const std::uint8_t> header, int tableChannel, float v);
 
+// The operations of the byte code that read something outside the formula: each family of
+// data formats reads channels, raw readings and tables from its own layouts.
+class FormulaOperands
+{
+public:
+    // 0x80: the value of a channel of the same data.
+    virtual float channelValue(std::uint8_t channel) = 0;
+    // 0x8E: the raw reading of a measured channel in the current line.
+    virtual float rawReading(std::uint8_t channel) = 0;
+    // 0x81: v through the table of a table channel; 0.0 for no table.
+    virtual float tableValue(std::uint8_t tableChannel, float v) = 0;
+
+protected:
+    ~FormulaOperands() = default;
+};
+
+enum class FormulaDialect {
+    Current, // formats from 50
+    Older, // before 50: 0x97 is no operation
+};
+
+// The channel whose formula runs, as the self-reference check tells channels apart.
+struct FormulaChannel
+{
+    std::int32_t source = 0;
+    std::uint16_t channel = 0;
+};
+
+// Runs the formula that starts at `start` in `bytes`, which bound it (the configuration record
+// up to its extent), on the evaluation stack shared by every formula of the thread. 0.0 when
+// it, or any formula it uses, is malformed or refers to itself (see above); otherwise its
+// result, which may be a non-number or an infinity.
+float EvaluateFormula(std::span<const std::uint8_t> bytes, std::size_t start,
+                      FormulaChannel channel, FormulaDialect dialect, FormulaOperands &operands);
+
 // The value of a calculated channel: its formula run on the channel's frame, header and record.
 // Channels the formula names (byte 0x80) are valued through the channel model with the same
 // source. The result may be a non-number or an infinity; the channel model decides what those

@@ -5,17 +5,17 @@
 #include "qklib/older_formats.h"
 
 #include "qklib/config.h"
+#include "qklib/formulas.h"
 #include "qklib/live_data.h"
 #include "qklib/loaded_test.h"
 #include "qklib/playback_state.h"
 #include "qklib/segments.h"
 
-#include "platform/math_errors.h"
 #include "support/byte_order.h"
 #include "support/controller_numbers.h"
+#include "support/linearisation_tables.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -44,7 +44,6 @@ constexpr std::size_t OffsetField = 20;
 constexpr std::size_t FactorField = 21; // count channels without a header entry
 constexpr std::size_t ScaleField = 23;
 constexpr std::size_t ConstantField = 17;
-constexpr std::size_t FormulaField = 23;
 // A descriptor counts only when its fixed fields lie inside the record, as the channel model
 // counts it: a formula that names a channel then reads what QKGetChannelValue would.
 constexpr std::size_t DescriptorFixedSize = 32;
@@ -61,18 +60,18 @@ enum ChannelType : std::uint8_t {
     LinearisedType = 4,
     ConstantType = 5,
     CalculatedType = 6,
-    PairsTableType = 126,
-    StepsTableType = 127,
 };
 
 constexpr std::uint16_t LastMeasured = 76;
 constexpr std::uint16_t FirstConstant = 77;
 constexpr std::uint16_t LastConstant = 99;
 constexpr std::uint16_t LastConfigured = 139;
-constexpr std::uint16_t FirstTableChannel = 130;
-constexpr std::uint16_t LastTableChannel = 139;
 constexpr std::uint16_t FirstSystem = 200;
 constexpr std::uint16_t LastSystem = 235;
+
+// Older data is only ever the loaded test's, so its formulas are told apart by channel alone,
+// under a source number that no formula of the newer formats runs with.
+constexpr std::int32_t OlderFormulaSource = -1;
 
 constexpr std::size_t MeasuredEntrySize = 8;
 constexpr std::size_t ConstantEntrySize = 5;
@@ -84,22 +83,9 @@ constexpr double GravityUnit = 0.000492201679638;
 constexpr double FuelUnit = 0.000022819;
 
 // The fixed linearisation tables of older type-4 channels: 16 segments of 273 counts between
-// 17 breakpoints, chosen by k = 2 x table kind + unit selector.
-constexpr int LinearSegments = 16;
+// the 17 breakpoints of the table that k = 2 x table kind + unit selector chooses.
+constexpr int LinearSegments = OlderLinearisationPoints - 1;
 constexpr std::int32_t LinearStep = 273;
-constexpr std::array<std::array<float, LinearSegments + 1>, 8> LinearTables = {{
-        {-460, -460, -145, 42, 205, 370, 535, 696, 854, 1012, 1169, 1328, 1490, 1656, 1826, 2000,
-         758},
-        {-273, -273, -98, 6, 96, 188, 279, 369, 457, 544, 632, 720, 810, 902, 997, 1093, 1030},
-        {-460, -460, -319, -116, 34, 163, 291, 415, 540, 666, 792, 916, 1040, 1157, 1272, 1382,
-         1089},
-        {-460, -460, -195, -82, 1, 73, 144, 213, 282, 352, 422, 491, 560, 625, 689, 750, 1586},
-        {-460, -460, -460, -460, -258, -98, 23, 126, 219, 306, 388, 466, 541, 613, 684, 752, 1662},
-        {-460, -460, -460, -460, -161, -72, -5, 52, 104, 152, 198, 241, 283, 323, 362, 400, 838},
-        {-460, -460, -274, -13, 178, 345, 502, 630, 799, 943, 1087, 1231, 1378, 1526, 1677, 1832,
-         873},
-        {-460, -460, -170, -25, 81, 174, 261, 332, 426, 506, 586, 666, 748, 830, 914, 1000, 0},
-}};
 
 float finiteOrZero(double value)
 {
@@ -146,26 +132,6 @@ private:
 
     std::span<const std::uint8_t> bytes_;
 };
-
-// The formula stack, shared by nested evaluations (a formula that names another calculated
-// channel evaluates it on top of its own operands), and the chain of channels being evaluated.
-// Per thread: no program of the suite evaluates from two threads, and if one did each would
-// keep a whole stack of its own.
-constexpr std::size_t StackSize = 50;
-constexpr std::size_t MaxNesting = 30;
-
-struct FormulaState
-{
-    std::array<float, StackSize> stack {};
-    std::size_t depth = 0;
-    std::array<std::uint16_t, MaxNesting> chain {};
-    std::size_t nesting = 0;
-    // Set when a formula of the chain is malformed or refers to itself: the whole chain then
-    // gives 0.0, as the outer formula would with the inner one's bytes written into it.
-    bool failed = false;
-};
-
-thread_local FormulaState formulaState;
 
 class OlderReader
 {
@@ -313,10 +279,10 @@ private:
     double linearisedValue(std::size_t descriptor, std::size_t at) const
     {
         const int k = 2 * record_.s8(descriptor + KindField) + record_.s8(descriptor + FlagField);
-        if (k < 0 || k >= int(LinearTables.size()))
+        if (k < 0 || k >= LinearisationTableCount)
             return 0.0;
         const std::int32_t r = line_.be16(at);
-        const auto &e = LinearTables[k];
+        const auto &e = OlderLinearisationTables[k];
         for (int i = 0; i < LinearSegments; ++i) {
             if (r <= (i + 1) * LinearStep)
                 return e[i] + double(r - i * LinearStep) * (e[i + 1] - e[i]) / LinearStep;
@@ -451,223 +417,28 @@ float onSegment(float x0, float y0, float x1, float y1, float v)
     return slope * v + (y0 - slope * x0);
 }
 
-// One run of one older formula; false when it is malformed. `base` is the depth at which it
-// started: it may never take values below it.
-class OlderFormulaRun
+// The operands of older formulas: channels valued by the older rules from the same data, raw
+// words where the older line keeps them, the tables of the descriptors and of the header.
+class OlderOperands final : public FormulaOperands
 {
 public:
-    OlderFormulaRun(const OlderReader &reader, std::size_t descriptor)
+    explicit OlderOperands(const OlderReader &reader)
         : reader_(reader)
-        , record_(reader.record().span())
-        , descriptor_(descriptor)
-        , base_(formulaState.depth)
     { }
 
-    bool run(float &result)
+    float channelValue(std::uint8_t channel) override
     {
-        FormulaState &s = formulaState;
-        std::size_t at = descriptor_ + FormulaField;
-        while (at < record_.size()) {
-            const std::uint8_t op = record_[at++];
-            if (op == End) {
-                if (s.depth != base_ + 1)
-                    return false;
-                result = s.stack[--s.depth];
-                return true;
-            }
-            const std::size_t operandSize = operandSizeOf(op);
-            if (record_.size() - at < operandSize)
-                return false;
-            const Bytes operand(record_.subspan(at, operandSize));
-            at += operandSize;
-            if (!perform(op, operand))
-                return false;
-        }
-        return false; // no end inside the record
-    }
-
-private:
-    enum Op : std::uint8_t {
-        End = 0x00,
-        PushChannel = 0x80,
-        Interpolate = 0x81,
-        PushConstant = 0x82,
-        Multiply = 0x83,
-        Divide = 0x84,
-        Add = 0x85,
-        Subtract = 0x86,
-        Power = 0x87,
-        Sine = 0x88,
-        Cosine = 0x89,
-        Tangent = 0x8A,
-        ArcSine = 0x8B,
-        ArcCosine = 0x8C,
-        ArcTangent = 0x8D,
-        PushRaw = 0x8E,
-        Compare = 0x8F,
-        IfBelow = 0x90,
-        IfEqual = 0x91,
-        IfAbove = 0x92,
-        Absolute = 0x93,
-        Multiple = 0x94,
-    };
-
-    static constexpr double DegreesToRadians = 0.017453293;
-    static constexpr double RadiansToDegrees = 57.29577951;
-
-    static std::size_t operandSizeOf(std::uint8_t op)
-    {
-        switch (op) {
-        case PushChannel:
-        case Interpolate:
-        case PushRaw:
-            return 1;
-        case PushConstant:
-        case IfBelow:
-        case IfEqual:
-        case IfAbove:
-            return 3;
-        default:
-            return 0;
-        }
-    }
-
-    bool has(std::size_t count) const { return formulaState.depth - base_ >= count; }
-
-    bool push(float value)
-    {
-        FormulaState &s = formulaState;
-        if (s.depth >= StackSize)
-            return false;
-        s.stack[s.depth++] = value;
-        return true;
-    }
-
-    float &top() { return formulaState.stack[formulaState.depth - 1]; }
-
-    bool binary(float (*f)(float a, float b))
-    {
-        if (!has(2))
-            return false;
-        const float b = formulaState.stack[--formulaState.depth];
-        top() = f(top(), b);
-        return true;
-    }
-
-    bool unary(float (*f)(float v))
-    {
-        if (!has(1))
-            return false;
-        top() = f(top());
-        return true;
-    }
-
-    bool perform(std::uint8_t op, const Bytes &operand)
-    {
-        switch (op) {
-        case PushChannel: {
-            const float value = OlderChannelValue(reader_.data(), operand.u8(0));
-            // A malformed or self-referring formula further down spoils this one too.
-            return !formulaState.failed && push(value);
-        }
-        case Interpolate:
-            if (!has(1))
-                return false;
-            top() = tableValue(operand.u8(0), top());
-            return true;
-        case PushConstant:
-            return push(static_cast<float>(operand.controllerFloat(0)));
-        case Multiply:
-            return binary([](float a, float b) { return a * b; });
-        case Divide:
-            return binary([](float a, float b) { return b == 0.0f ? 0.0f : a / b; });
-        case Add:
-            return binary([](float a, float b) { return a + b; });
-        case Subtract:
-            return binary([](float a, float b) { return a - b; });
-        case Power:
-            return binary([](float a, float b) {
-                return static_cast<float>(platform::checkedPow(a, b));
-            });
-        case Sine:
-            return unary([](float v) {
-                return static_cast<float>(platform::checkedSin(v * DegreesToRadians));
-            });
-        case Cosine:
-            return unary([](float v) {
-                return static_cast<float>(platform::checkedCos(v * DegreesToRadians));
-            });
-        case Tangent:
-            return unary([](float v) {
-                return static_cast<float>(platform::checkedTan(v * DegreesToRadians));
-            });
-        case ArcSine:
-            return unary([](float v) {
-                return static_cast<float>(platform::checkedAsin(v) * RadiansToDegrees);
-            });
-        case ArcCosine:
-            return unary([](float v) {
-                return static_cast<float>(platform::checkedAcos(v) * RadiansToDegrees);
-            });
-        case ArcTangent:
-            return unary([](float v) {
-                return static_cast<float>(platform::checkedAtan(v) * RadiansToDegrees);
-            });
-        case PushRaw:
-            return push(rawWord(operand.u8(0)));
-        case Compare: {
-            if (!has(2))
-                return false;
-            const float b = formulaState.stack[--formulaState.depth];
-            const float a = top();
-            comparison_ = b > a ? 1 : (b < a ? -1 : 0);
-            compared_ = true;
-            return true;
-        }
-        case IfBelow:
-        case IfEqual:
-        case IfAbove: {
-            // The constant is read whether or not it replaces the top; before any comparison
-            // it replaces nothing.
-            if (!has(1))
-                return false;
-            const int wanted = op == IfBelow ? -1 : (op == IfEqual ? 0 : 1);
-            if (compared_ && comparison_ == wanted)
-                top() = static_cast<float>(operand.controllerFloat(0));
-            return true;
-        }
-        case Absolute:
-            return unary([](float v) { return std::fabs(v); });
-        case Multiple:
-            return binary([](float a, float b) { return multipleOf(a, b); });
-        default:
-            // Every other byte, 0x95 on included, does nothing in these formats.
-            return true;
-        }
-    }
-
-    // Brings a to a multiple of b, rounding up from a fraction of 0.48 of b; toward zero for
-    // negative quotients.
-    static float multipleOf(float a, float b)
-    {
-        if (b == 0.0f)
-            return 0.0f;
-        const float q = a / b;
-        float whole;
-        const float fraction = std::modf(q, &whole);
-        if (static_cast<double>(fraction) >= 0.48)
-            whole += 1.0f;
-        return whole * b;
+        return OlderChannelValue(reader_.data(), channel);
     }
 
     // The unsigned word at a measured channel's raw position in the line.
-    float rawWord(std::uint8_t channel) const
+    float rawReading(std::uint8_t channel) override
     {
         const std::optional<std::size_t> at = olderRawPosition(channel);
         return at ? reader_.line().be16(*at) : 0.0f;
     }
 
-    float tableValue(std::uint8_t table, float v) const
+    float tableValue(std::uint8_t table, float v) override
     {
         if (table < FirstTableChannel || table > LastTableChannel)
             return 0.0f;
@@ -685,6 +456,7 @@ private:
         }
     }
 
+private:
     // The equal-steps table in the table channel's descriptor: the step s, then the values at
     // 0, s, ..., 20 s. Beyond either end the first or last step goes on.
     float stepsValue(std::uint8_t table, float v) const
@@ -745,38 +517,13 @@ private:
     }
 
     const OlderReader &reader_;
-    const std::span<const std::uint8_t> record_;
-    const std::size_t descriptor_;
-    const std::size_t base_;
-    int comparison_ = 0;
-    bool compared_ = false;
 };
 
 double OlderReader::formulaValue(std::uint16_t channel, std::size_t descriptor) const
 {
-    FormulaState &s = formulaState;
-    for (std::size_t i = 0; i < s.nesting; ++i) {
-        if (s.chain[i] == channel) {
-            s.failed = true;
-            return 0.0;
-        }
-    }
-    if (s.nesting >= MaxNesting) {
-        s.failed = true;
-        return 0.0;
-    }
-    s.chain[s.nesting++] = channel;
-    const std::size_t base = s.depth;
-    float result = 0.0f;
-    const bool wellFormed = OlderFormulaRun(*this, descriptor).run(result);
-    s.depth = base;
-    --s.nesting;
-    if (!wellFormed)
-        s.failed = true;
-    const bool failed = s.failed;
-    if (s.nesting == 0)
-        s.failed = false;
-    return failed ? 0.0 : result;
+    OlderOperands operands(*this);
+    return EvaluateFormula(record_.span(), descriptor + FormulaOffset,
+                           {OlderFormulaSource, channel}, FormulaDialect::Older, operands);
 }
 
 } // namespace

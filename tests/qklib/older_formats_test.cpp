@@ -4,6 +4,7 @@
 
 #include "support/byte_order.h"
 #include "support/controller_numbers.h"
+#include "support/data_header.h"
 #include "tests/qklib/library_fixture.h"
 #include "tools/testdata/qkd_image.h"
 #include "tools/testdata/test_data.h"
@@ -156,24 +157,13 @@ struct OlderConfig
     }
 };
 
-std::size_t headerSize(std::uint16_t version)
-{
-    if (version <= 30)
-        return 772;
-    if (version <= 39)
-        return 852;
-    if (version == 40)
-        return 980;
-    return version <= 44 ? 1364 : 2260;
-}
-
 // An older data header in the controller's order.
 struct OlderHeader
 {
     std::string bytes;
 
     OlderHeader(std::uint16_t version, std::uint16_t lines)
-        : bytes(headerSize(version), '\0')
+        : bytes(DataHeaderSize(version), '\0')
     {
         qkbytes::writeBE16(bytes.data(), 755, lines);
         qkbytes::writeBE16(bytes.data(), 757, version);
