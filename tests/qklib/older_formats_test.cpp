@@ -5,6 +5,7 @@
 #include "support/byte_order.h"
 #include "support/controller_numbers.h"
 #include "support/data_header.h"
+#include "tests/qklib/config_records.h"
 #include "tests/qklib/library_fixture.h"
 #include "tools/testdata/qkd_image.h"
 #include "tools/testdata/test_data.h"
@@ -145,16 +146,7 @@ struct OlderConfig
         return *this;
     }
 
-    std::string finish() const
-    {
-        std::string out = bytes;
-        qkbytes::writeBE16(out.data(), 4, static_cast<std::uint16_t>(out.size() - 4));
-        std::uint16_t sum = 0;
-        for (std::size_t i = 4; i < out.size(); ++i)
-            sum = static_cast<std::uint16_t>(sum + static_cast<std::uint8_t>(out[i]));
-        qkbytes::writeBE16(out.data(), 2, sum);
-        return out;
-    }
+    std::string finish() const { return qktest::finishConfigRecord(bytes); }
 };
 
 // An older data header in the controller's order.
