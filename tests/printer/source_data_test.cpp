@@ -270,7 +270,7 @@ TEST_F(SourceTest, GroupNameInformationAndTitles)
     const char *const cells[3][2] = {
             {"File name:", "Engine 12.qkd  (ENGINE1.cfa)"},
             {"Data page:", "Exhaust temperatures - 20 lines total"},
-            {"Tested on:", ""}, // the generated header has no date
+            {"Tested on:", "Mar 14, 2024"}, // the generated run starts on 14 March 2024
     };
     for (std::uint32_t row = 0; row < 3; ++row) {
         EXPECT_EQ(report->GetInfoCell(row, 0), cells[row][0]) << row;
