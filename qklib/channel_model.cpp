@@ -590,6 +590,23 @@ void swapFields(std::span<std::uint8_t> frame, std::size_t offset, std::size_t w
 
 } // namespace
 
+float NestedChannelValue(const CalculatedChannel &outer, std::uint16_t channel)
+{
+    // The outer formula has already taken the source's frame and header, and checked their
+    // sizes and format; a channel it uses reads the same ones.
+    float value = 0.0f;
+    if (channel >= 1 && channel <= ConfigChannelCount) {
+        if (const std::optional<Descriptor> descriptor = descriptorOf(channel, outer.source))
+            value = configuredValue(*descriptor, outer.source, channel, outer.frame,
+                                    outer.header);
+    } else if (channel >= FirstSystem && channel <= LastSystem) {
+        value = systemValue(channel, outer.frame, headerFormatVersion(outer.header));
+    } else if (channel >= FirstTransmission && channel <= LastTransmission) {
+        value = f32(outer.frame, TransmissionOffset + 4 * (channel - FirstTransmission));
+    }
+    return std::isnan(value) ? 0.0f : value;
+}
+
 float ControllerFloat3ToFloat(std::span<const std::uint8_t, 3> bytes)
 {
     const auto mantissa = static_cast<std::uint16_t>((bytes[1] << 8) | bytes[2]);

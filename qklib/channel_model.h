@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qklib/derived_values.h"
 #include "qklib/export.h"
 
 #include <cstdint>
@@ -15,6 +16,10 @@ namespace qklib {
 // the communications program writes it (live), or a loaded or played-back line (not live).
 // Comment lines are left as they are. Sets the control block's frame-converted field.
 void ProcessCurrentFrame(std::span<std::uint8_t> frame, bool live);
+
+// The value of a channel that a calculated channel's formula uses: the same source, frame and
+// header as the formula's own, as QKGetChannelValue gives it.
+float NestedChannelValue(const CalculatedChannel &outer, std::uint16_t channel);
 
 // A 3-byte controller float (exponent byte, then the mantissa big-endian) as a float.
 float ControllerFloat3ToFloat(std::span<const std::uint8_t, 3> bytes);

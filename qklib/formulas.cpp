@@ -295,7 +295,7 @@ public:
         , record_(record)
     { }
 
-    float channelValue(std::uint8_t n) override { return QKGetChannelValue(channel_.source, n); }
+    float channelValue(std::uint8_t n) override { return NestedChannelValue(channel_, n); }
 
     // The reading of a measured channel as the frame holds it: the period count of the
     // frequency channels 7 to 12, else the analog word taken unsigned.
