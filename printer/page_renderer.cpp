@@ -217,10 +217,18 @@ int QKPageRenderer::drawCell(int x, int y, float widthInches, int align, std::st
     // A cell that reaches past the right margin is cut there: its end would be lost at the
     // paper's edge anyway.
     w = std::min(w, right() - x);
-    const std::string fitted = fitText(fontMetrics(), w, text);
-    if (!fitted.empty()) {
-        const int textWidth = fontMetrics().horizontalAdvance(printText(fitted));
-        drawText(alignedX(x, w, textWidth, align), y, fitted);
+    // Most cells fit as they are: their text is measured and converted once and drawn as it is.
+    const QString whole = printText(text);
+    const int wholeWidth = fontMetrics().horizontalAdvance(whole);
+    m_painter.setPen(m_textColor);
+    if (wholeWidth <= w) {
+        m_painter.drawText(alignedX(x, w, wholeWidth, align), y + fontMetrics().ascent(), whole);
+    } else {
+        const std::string fitted = fitText(fontMetrics(), w, text);
+        if (!fitted.empty()) {
+            const int textWidth = fontMetrics().horizontalAdvance(printText(fitted));
+            drawText(alignedX(x, w, textWidth, align), y, fitted);
+        }
     }
     return wholePixels(scaled + static_cast<float>(x));
 }
