@@ -4,6 +4,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
+#include <cstring>
 #include <functional>
 
 namespace qktest {
@@ -14,6 +17,34 @@ inline void chooseOffscreenPlatform()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
+
+// One QApplication for the whole test process, made before the first test and gone after the
+// last, so that no widget outlives it. A test executable registers it once:
+//   ::testing::AddGlobalTestEnvironment(new qktest::QtApplicationEnvironment("name"));
+class QtApplicationEnvironment : public ::testing::Environment
+{
+public:
+    explicit QtApplicationEnvironment(const char *name)
+    {
+        std::strncpy(name_, name, sizeof name_ - 1);
+    }
+    void SetUp() override
+    {
+        chooseOffscreenPlatform();
+        application_ = new QApplication(argc_, argv_);
+    }
+    void TearDown() override
+    {
+        delete application_;
+        application_ = nullptr;
+    }
+
+private:
+    int argc_ = 1;
+    char name_[32] = {};
+    char *argv_[2] = {name_, nullptr};
+    QApplication *application_ = nullptr;
+};
 
 // The application of a child process started with QK_TEST_CHILD (the test process has its own,
 // made once for all tests).

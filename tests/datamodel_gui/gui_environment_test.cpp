@@ -1,0 +1,12 @@
+#include "tests/platform_qt/qt_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment *const qtEnvironment = ::testing::AddGlobalTestEnvironment(
+        new qktest::QtApplicationEnvironment("datamodel_gui"));
+
+} // namespace
