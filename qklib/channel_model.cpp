@@ -155,10 +155,7 @@ std::array<std::array<TextBuffer, ConfigChannelCount>, 2> descriptorUnits {};
 // The I/O bits' names, one per bit, so that names asked for one after the other all stay valid.
 std::array<TextBuffer, LastIoBit - FirstIoBit + 1> ioBitNames {};
 
-std::string_view asText(std::span<const std::uint8_t> bytes)
-{
-    return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
-}
+using qkbytes::asText;
 
 bool isDataSource(std::int32_t source)
 {

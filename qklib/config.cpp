@@ -60,10 +60,7 @@ void setLoadedState(bool loaded)
 }
 std::array<std::array<char, ControllerNameWidth + 1>, 2> controllerNames {};
 
-std::string_view asText(std::span<const std::uint8_t> bytes)
-{
-    return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
-}
+using qkbytes::asText;
 
 bool isLive(std::int32_t source)
 {

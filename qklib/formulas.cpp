@@ -45,10 +45,7 @@ constexpr double DegreesToRadians = 0.017453293;
 constexpr double RadiansToDegrees = 57.29577951;
 constexpr float SmallestTableResult = 0.0001f;
 
-std::string_view asText(std::span<const std::uint8_t> bytes)
-{
-    return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
-}
+using qkbytes::asText;
 
 float readBEFloat(std::span<const std::uint8_t> bytes, std::size_t offset)
 {

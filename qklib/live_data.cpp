@@ -37,10 +37,7 @@ constexpr std::int32_t HeaderRequestFailed = -1;
 std::uint16_t formatVersion = 0;
 std::int32_t headerState = HeaderAvailable;
 
-std::string_view asText(std::span<const std::uint8_t> bytes)
-{
-    return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
-}
+using qkbytes::asText;
 
 void swapBytes(std::span<std::uint8_t> bytes, std::size_t offset, std::size_t width)
 {

@@ -101,10 +101,7 @@ std::vector<std::uint8_t> &lines()
     return store;
 }
 
-std::string_view asText(std::span<const std::uint8_t> bytes)
-{
-    return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
-}
+using qkbytes::asText;
 
 std::span<const std::uint8_t> asBytes(std::string_view text)
 {

@@ -10,7 +10,6 @@
 #include "support/suite_file.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -147,8 +146,7 @@ int appendLogRecords(const std::filesystem::path &path, std::span<const std::str
     // waiting here would stall the thread that runs the timer. A file system without advisory
     // locks (any other error) still takes the append: the lock byte already keeps the library's
     // writers apart. The lock goes with the descriptor, after the new file is in place.
-    if (platform::flockRetrying(fileno(file.get()), LOCK_EX | LOCK_NB) != 0
-        && errno == EWOULDBLOCK)
+    if (platform::tryLockStream(file.get()) == platform::StreamLock::Busy)
         return LogFileBusy;
 
     std::optional<std::string> image = readAll(file.get());

@@ -100,10 +100,7 @@ struct Playback
 
 Playback playback;
 
-std::string_view asText(std::span<const std::uint8_t> bytes)
-{
-    return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
-}
+using qkbytes::asText;
 
 bool olderFormat(std::uint16_t version)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 // Reading and writing the suite's binary layouts at explicit offsets. Controller data and the
@@ -9,6 +10,12 @@
 // test group file are in PC (little-endian) order. Callers check offset + width against the real
 // length before calling; these helpers do not.
 namespace qkbytes {
+
+// Bytes of a buffer or segment as the text view the readers below take.
+inline std::string_view asText(std::span<const std::uint8_t> bytes)
+{
+    return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
+}
 
 inline std::uint8_t byteAt(std::string_view bytes, std::size_t offset)
 {
