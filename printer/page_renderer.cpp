@@ -2,6 +2,8 @@
 
 #include "printer/print_source.h"
 
+#include "platform/qt/windows1252.h"
+
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
@@ -12,12 +14,6 @@
 #include <limits>
 
 namespace {
-
-// Windows-1252 bytes 0x80 to 0x9F; the five the code page leaves free keep their own value.
-constexpr char16_t Cp1252High[32]
-        = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-           0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-           0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr std::uint32_t White = 0x00FFFFFF;
 constexpr float SideMarginInches = 0.5f;
@@ -54,16 +50,7 @@ constexpr float MaxLogoScale = 100.0f;
 
 QString printText(std::string_view bytes)
 {
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 && byte <= 0x9F)
-            text.append(QChar(Cp1252High[byte - 0x80]));
-        else
-            text.append(QChar(char16_t(byte)));
-    }
-    return text;
+    return platform::qt::fromWindows1252(bytes);
 }
 
 QFont printFont(const std::string &face, int pointSize, bool bold, bool italic, bool fixedPitch)
