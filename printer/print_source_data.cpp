@@ -6,6 +6,7 @@
 
 #include "datamodel/mx610.h"
 #include "support/byte_order.h"
+#include "support/channel_page.h"
 #include "support/path.h"
 #include "support/registry_values.h"
 #include "support/text.h"
@@ -18,16 +19,7 @@ namespace {
 
 constexpr std::int32_t LoadedTest = 1;
 
-// A channel order page: the name, the channel count (PC order) and nine channel entries of 17
-// bytes, each starting with its channel number (PC order).
-constexpr std::size_t PageSize = 309;
-constexpr std::int32_t PageCount = 10;
-constexpr std::size_t PageNameSize = 100;
-constexpr std::size_t ChannelCountOffset = 100;
-constexpr std::size_t EntriesOffset = 104;
-constexpr std::size_t EntrySize = 17;
-constexpr std::uint16_t MaxGroupChannels = 9;
-static_assert(PageSize * PageCount == FileSummary::ChannelOrderSize);
+static_assert(channelorder::BlockSize == FileSummary::ChannelOrderSize);
 
 // The table is laid out for Letter paper with half-inch side margins, whatever paper the
 // printer holds; the widths are worked out in single precision.
@@ -50,13 +42,6 @@ std::string trimmed(std::string_view text)
 std::string trimmed(const char *text)
 {
     return text == nullptr ? std::string() : trimmed(std::string_view(text));
-}
-
-// Bytes of a fixed-size text field up to its first zero, never past the field.
-std::string boundedText(const std::uint8_t *field, std::size_t size)
-{
-    const char *chars = reinterpret_cast<const char *>(field);
-    return std::string(chars, strnlen(chars, size));
 }
 
 PrintSourceContext contextOf(const CPrintHost &host)
@@ -112,16 +97,12 @@ void PrintSourceDATA::readGroup()
 {
     // The host refuses other groups; a source built on one anyway shows no channels rather
     // than read past the block.
-    if (m_context.summary == nullptr || m_context.group < 0 || m_context.group >= PageCount)
+    if (m_context.summary == nullptr)
         return;
-    const std::uint8_t *page = m_context.summary->channelOrder.data()
-            + static_cast<std::size_t>(m_context.group) * PageSize;
-    const std::string_view bytes(reinterpret_cast<const char *>(page), PageSize);
-    m_groupName = boundedText(page, PageNameSize);
-    const std::uint16_t count
-            = std::min(qkbytes::readLE16(bytes, ChannelCountOffset), MaxGroupChannels);
-    for (std::uint16_t entry = 0; entry < count; ++entry)
-        m_channels.push_back(qkbytes::readLE16(bytes, EntriesOffset + entry * EntrySize));
+    const channelorder::ChannelPage page
+            = channelorder::readChannelPage(m_context.summary->channelOrder, m_context.group);
+    m_groupName = page.name;
+    m_channels.assign(page.channels.begin(), page.channels.begin() + page.channelCount());
 }
 
 void PrintSourceDATA::buildStatistics()

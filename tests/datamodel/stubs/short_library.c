@@ -1,12 +1,15 @@
 /* A stand-in for an older or foreign interface library of the same file name: it has the
  * export names and nothing behind them. Each build leaves out the exports named by
  * QK_STUB_OMIT_<name> definitions, so the binding can be shown a library short of chosen ones.
- * The version text is an old one: a complete stub must still bind, since refusing an old
- * version is left to the programs. */
+ * QK_STUB_VERSION sets the version text it reports: a complete stub of any version must still
+ * bind, since refusing an old version is left to the programs. */
 
 #define QK_STUB_EXPORT __attribute__((visibility("default")))
 
-static char stubVersion[] = "5.2.0";
+#ifndef QK_STUB_VERSION
+#define QK_STUB_VERSION "5.2.0"
+#endif
+static char stubVersion[] = QK_STUB_VERSION;
 
 #ifndef QK_STUB_OMIT_QKInitMx610
 QK_STUB_EXPORT int QKInitMx610(void)
