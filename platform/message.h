@@ -13,6 +13,7 @@ namespace platform {
 using WindowHandle = std::uint32_t; // 0 is no window
 
 constexpr std::uint32_t WM_NULL = 0x0000;
+constexpr std::uint32_t WM_ACTIVATE = 0x0006;
 constexpr std::uint32_t WM_CLOSE = 0x0010;
 constexpr std::uint32_t WM_QUIT = 0x0012;
 constexpr std::uint32_t WM_COMMAND = 0x0111;

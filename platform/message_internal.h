@@ -37,7 +37,8 @@ struct QueueIdentity
 };
 // The calling thread's queue, made on first use; its endpoint lives in the current session.
 QueueIdentity currentQueueIdentity();
-// Forgets the timers of a window that is being destroyed (called by its owner thread).
+// Forgets the timers and the posted messages of a window that is being destroyed (called by
+// its owner thread).
 void killWindowTimers(WindowHandle handle);
 // Answers the call of a window procedure the way dispatch does: exceptions are caught,
 // reported to the debugger output and answer 0.

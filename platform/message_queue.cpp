@@ -759,6 +759,10 @@ bool ThreadQueue::killTimer(WindowHandle window, std::uint32_t id)
 void ThreadQueue::killWindowTimers(WindowHandle window)
 {
     std::erase_if(timers_, [window](const Timer &t) { return t.window == window; });
+    // What was posted to the window goes with it. Handles are never reused within a session,
+    // but a process that moves to a new session (tests do) counts handles afresh, and a stale
+    // post must not reach the new window that has the old one's number.
+    std::erase_if(posted_, [window](const Message &m) { return m.window == window; });
 }
 
 std::shared_ptr<TimerCallback> ThreadQueue::threadTimerCallback(std::uint32_t id) const

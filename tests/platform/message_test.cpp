@@ -205,6 +205,32 @@ TEST_F(MessageTest, PostsComeFirstInFirstOutThenQuitAndPostsOfDestroyedWindowsAr
     EXPECT_FALSE(platform::peekMessage(m)) << "the quit request is taken once";
 }
 
+// A thread that moves to another session counts window handles afresh there; what it posted to
+// a window it destroyed must not reach the new window that has the same number.
+TEST_F(MessageTest, PostsOfADestroyedWindowNeverReachANewWindowOfTheSameNumber)
+{
+    Recorder old;
+    const platform::WindowHandle first = platform::createWindow("Old", "old", old.procedure());
+    ASSERT_NE(first, 0u);
+    ASSERT_TRUE(platform::postMessage(first, WM_USER + 60, 0, 0));
+    ASSERT_TRUE(platform::destroyWindow(first));
+
+    const std::string previous = std::getenv("QK_SESSION");
+    const std::string other = (workDir() / "second-session").string();
+    ::setenv("QK_SESSION", other.c_str(), 1);
+    Recorder fresh;
+    const platform::WindowHandle second = platform::createWindow("New", "new", fresh.procedure());
+    Message m;
+    while (platform::peekMessage(m))
+        platform::dispatchMessage(m);
+    platform::destroyWindow(second);
+    ::setenv("QK_SESSION", previous.c_str(), 1);
+
+    EXPECT_EQ(second, first) << "the new session hands out the same number";
+    EXPECT_TRUE(fresh.numbers().empty());
+    EXPECT_TRUE(old.numbers().empty());
+}
+
 TEST_F(MessageTest, PeekKeepLeavesTheMessageAndThreadMessagesHaveNoWindow)
 {
     ASSERT_TRUE(platform::postMessage(0, WM_USER + 7, 1, 2));
