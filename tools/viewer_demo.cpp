@@ -1,0 +1,87 @@
+// qk_viewer_demo [--image OUT.png] FILE.QKD: the viewer as a user starts it, with a saved test
+// shown. With --image it shows the test offscreen and saves an image of the main window instead
+// of waiting for the user; the exit code is 0 when the test was shown (and the image saved).
+
+#include "viewer/math_error_hook.h"
+#include "viewer/ostrel_app.h"
+#include "viewer/sdi_dec_frame.h"
+#include "viewer/viewer_globals.h"
+
+#include "datamodel/mx610.h"
+#include "platform/qt/message_bridge.h"
+#include "platform/qt/qt_message_box.h"
+
+#include <QApplication>
+#include <QPixmap>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: qk_viewer_demo [--image OUT.png] FILE.QKD\n");
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string image;
+    std::string file;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--image") == 0 && i + 1 < argc)
+            image = argv[++i];
+        else if (file.empty() && argv[i][0] != '-')
+            file = argv[i];
+        else
+            return usage();
+    }
+    if (file.empty())
+        return usage();
+    if (!image.empty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication application(argc, argv);
+    platform::qt::MessageBridge bridge;
+    // Offscreen nobody could answer a box: it goes to stderr with its default answer.
+    if (image.empty())
+        platform::qt::installMessageBoxSink();
+
+    auto binding = std::make_unique<MX610>();
+    if (binding->GetHandle() == 0) {
+        std::fprintf(stderr, "qk_viewer_demo: the interface library did not load\n");
+        return 2;
+    }
+    Mx610 = binding.get();
+    InstallMathErrorHook();
+    int result = 0;
+    {
+        ostrelApp viewer;
+        if (!viewer.Start()) {
+            std::fprintf(stderr, "qk_viewer_demo: the viewer did not start\n");
+            result = 3;
+        } else {
+            const int code = viewer.ViewTestData(file.c_str());
+            if (code != 0 && code != 7) {
+                std::fprintf(stderr, "qk_viewer_demo: %s was not shown (code %d)\n",
+                             file.c_str(), code);
+                result = 4;
+            } else if (!image.empty()) {
+                QApplication::processEvents();
+                if (!viewer.Frame()->grab().save(QString::fromStdString(image))) {
+                    std::fprintf(stderr, "qk_viewer_demo: cannot write %s\n", image.c_str());
+                    result = 5;
+                }
+            } else {
+                result = QApplication::exec();
+            }
+        }
+    }
+    Mx610 = nullptr;
+    return result;
+}

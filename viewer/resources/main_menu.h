@@ -1,0 +1,99 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QToolBar;
+class QWidget;
+
+// The main window's menu, accelerators and tool bar as tables, and the builders that make Qt
+// menus, shortcuts and tool-bar buttons of them. Every item, key and button hands its command id
+// to the trigger; commands that are not available are shown disabled.
+namespace mainmenu {
+
+enum class EntryKind {
+    Popup, // opens a popup; the entries up to its End belong to it
+    End,
+    Command,
+    Separator,
+};
+
+struct MenuEntry
+{
+    EntryKind kind = EntryKind::Command;
+    const char *caption = ""; // with its access-key ampersand and a tab before the key text
+    int id = 0; // the command; for a popup the string id of its status-bar hint (0: none)
+};
+
+// The whole menu bar in order: File, View, Tools and Help.
+std::span<const MenuEntry> MainMenuEntries();
+
+struct Accelerator
+{
+    int key = 0; // a Qt key combination (QKeyCombination::toCombined())
+    int id = 0;
+};
+
+std::span<const Accelerator> AcceleratorTable();
+
+struct ToolBarButton
+{
+    int id = 0; // 0 is a separator
+    const char *label = ""; // the glyph: a short text
+};
+
+// Left to right; the ten page buttons (2300 to 2309) form an exclusive group.
+std::span<const ToolBarButton> ToolBarButtons();
+
+// The command's string-table text before its line break (the status-bar hint) and after it
+// (the tool tip; the whole text when it has no line break). Empty for an id without text.
+std::string CommandHint(int id);
+std::string CommandToolTip(int id);
+
+// The Tools popup's user programs: item texts "&name", sorted by name ignoring case, each with
+// the id 3900 + its place in the registry's order (names that compare equal keep that order).
+struct ToolItem
+{
+    std::string text;
+    int id = 0;
+};
+std::vector<ToolItem> SortedToolItems(const std::vector<std::string> &names);
+
+// The names of the tools under Applications\Tools in the registry's order; none when the key is
+// missing.
+std::vector<std::string> ReadToolNames();
+// A tool's value text, read as the menu reads it: at most 259 bytes; nothing when the key or the
+// value is missing, too long or not a text.
+std::optional<std::string> ReadToolValue(std::string_view name);
+// The item text of a tool item as its bytes ("&name"); empty for any other action.
+std::string ToolItemText(const QAction *action);
+
+using Trigger = std::function<void(int id)>;
+using IsAvailable = std::function<bool(int id)>;
+
+// Fills the menu bar; every command item is registered under its id in actions (a page item
+// 2300 to 2309 and the check-marked items are checkable).
+void BuildMainMenu(QMenuBar *bar, const Trigger &trigger, const IsAvailable &available,
+                   std::map<int, QAction *> &actions);
+
+// The accelerators as shortcuts of the window.
+void InstallAccelerators(QWidget *window, const Trigger &trigger);
+
+// Fills the tool bar; the ten page buttons go to screenButtons, the first one down.
+void BuildToolBarButtons(QToolBar *toolBar, const Trigger &trigger, const IsAvailable &available,
+                         std::span<QAction *, 10> screenButtons);
+
+// The Tools popup of the menu bar (its third), or null.
+QMenu *ToolsMenu(QMenuBar *bar);
+// Every item after the popup's first two goes; the tools follow in order.
+void RebuildToolsMenu(QMenu *tools, const std::vector<ToolItem> &items, const Trigger &trigger);
+
+} // namespace mainmenu
