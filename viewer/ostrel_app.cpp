@@ -203,6 +203,8 @@ bool ostrelApp::Start()
     if (!InitInstance())
         return false;
     frame->SetupWindow();
+    if (frame->IsCleanedUp())
+        return false;
     if (!frame->isVisible()) {
         // A start asked to be minimised stays so; every other show value shows it normally.
         if (platform::startupShowValue() == platform::SW_SHOWMINIMIZED)

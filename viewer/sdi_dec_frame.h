@@ -47,6 +47,9 @@ public:
     WindowPlacement placement;
     void SetupWindow();
     void CleanupWindow();
+    // The frame was closed and cleaned up; a close during the data window's set-up wait ends the
+    // start.
+    bool IsCleanedUp() const { return cleanedUp_; }
 
     // The caption (Windows-1252 bytes), shown and given to the platform window.
     void SetCaption(const std::string &caption);

@@ -206,14 +206,15 @@ void TAB_WIN::SetupWindow(ostrelApp *app)
 
         // A registered communications program brings the link up; the viewer waits for it
         // without a time limit. The wait also ends when that program goes (its status back to
-        // -1, or its window gone) and on a quit request, which is put back for the loop. The
-        // link status lives in shared memory, not in messages, so the wait polls.
+        // -1, or its window gone), when the viewer is closed meanwhile, and on a quit request,
+        // which is put back for the loop. The link status lives in shared memory, not in
+        // messages, so the wait polls.
         if (Mx610->GetCommStatus() != -1) {
             for (;;) {
                 const std::int32_t status = Mx610->GetCommStatus();
                 if (status >= 100 || status == -1)
                     break;
-                if (!platform::isWindow(Mx610->GetWinHandle(1)))
+                if (!platform::isWindow(Mx610->GetWinHandle(1)) || cleanedUp)
                     break;
                 platform::waitMessage(50);
                 std::int32_t exitCode = 0;
@@ -224,6 +225,11 @@ void TAB_WIN::SetupWindow(ostrelApp *app)
             }
         }
     }
+
+    // A close that came while the wait dispatched messages has cleaned the window up already:
+    // nothing more is made or started, and the start ends.
+    if (cleanedUp)
+        return;
 
     // The plot window object is made here, with this window as its parent (not yet created).
 
@@ -249,6 +255,7 @@ void TAB_WIN::SetupWindow(ostrelApp *app)
 
 void TAB_WIN::CleanupWindow()
 {
+    cleanedUp = true;
     StopTimer();
     if (Mx610 != nullptr && Handle() != 0)
         Mx610->UnInitMx610(Handle());
@@ -418,7 +425,8 @@ void TAB_WIN::paintEvent(QPaintEvent *)
         hasWatermarkFont = true;
     }
     QPainter painter(this);
-    PainterCanvas canvas(painter, tableFont, watermarkFont, palette().color(QPalette::Base));
+    PainterCanvas canvas(painter, tableFont, watermarkFont, palette().color(QPalette::Base),
+                         lineHeight);
     PaintTable(canvas);
 }
 

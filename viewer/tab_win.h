@@ -122,6 +122,7 @@ public:
     std::int32_t fullRepaint = 1;
     bool activationPending = false;
     bool setupDone = false; // SetupWindow has finished (remote requests wait for it)
+    bool cleanedUp = false; // CleanupWindow has run; a set-up still waiting goes no further
     std::array<std::uint8_t, ChannelOrderBlockSize> channelOrder {};
     std::string testName; // base name of the shown file, or "Recorded"
     std::string filePath; // the shown file; for the current test the QKD file made from it

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string_view>
 #include <thread>
 
@@ -223,11 +224,14 @@ void TAB_WIN::AutoRefreshTick()
     linkStatus = library.GetCommStatus();
     if (linkStatus != RecordedDataAvailable) {
         remoteLineCount = 0;
-        // The current test's table empties while no recorded data is available; a saved file
-        // stays as it is.
-        if (!IsSavedFileShown() && lineCount != 0) {
+        // The controller's data empties while no recorded data is available. A file stays as it
+        // is, also one called "Recorded": its lines are on disk, whatever the link does.
+        if (liveMemory && lineCount != 0) {
             lineCount = 0;
             fullRepaint = 1;
+            UpdateScrollRanges();
+            if (application != nullptr)
+                application->ShowLineCount(lineCount);
             update();
         }
         return;
@@ -270,7 +274,12 @@ void TAB_WIN::AutoRefreshTick()
         topLine = target;
         frame_->SetScrollPos(scroll::SB_VERT, topLine, true);
         fullRepaint = 1;
-        scroll(0, (oldTop - target) * lineHeight, rowsRect);
+        // As in scrolling by hand: a jump of a whole screen or more paints all the rows.
+        const std::int64_t moved = std::int64_t(oldTop) - target;
+        if (std::llabs(moved) < std::max(1, visibleRows - 5))
+            scroll(0, static_cast<int>(moved) * lineHeight, rowsRect);
+        else
+            update(rowsRect);
     }
     if (application != nullptr) {
         application->ShowPageNumber();

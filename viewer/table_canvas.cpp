@@ -6,12 +6,15 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
+
 PainterCanvas::PainterCanvas(QPainter &painter, const QFont &tableFont, const QFont &watermarkFont,
-                             const QColor &windowColour)
+                             const QColor &windowColour, int rowHeight)
     : painter_(painter)
     , tableFont_(tableFont)
     , watermarkFont_(watermarkFont)
     , windowColour_(windowColour)
+    , rowHeight_(rowHeight)
 {
     painter_.setFont(tableFont_);
 }
@@ -32,7 +35,8 @@ void PainterCanvas::drawText(int x, int y, const std::string &text, const QColor
     const QString shown = platform::qt::fromWindows1252(text);
     const QFontMetrics metrics(painter_.font());
     if (opaque)
-        painter_.fillRect(QRect(x, y, metrics.horizontalAdvance(shown), metrics.height()),
+        painter_.fillRect(QRect(x, y, metrics.horizontalAdvance(shown),
+                                std::max(metrics.height(), rowHeight_)),
                           windowColour_);
     painter_.setPen(colour);
     painter_.drawText(QPoint(x, y + metrics.ascent()), shown);

@@ -36,8 +36,10 @@ public:
 class PainterCanvas : public TableCanvas
 {
 public:
+    // rowHeight: a table row's height, the font's height and its leading; an opaque text
+    // clears the whole row, so nothing behind it shows between two rows.
     PainterCanvas(QPainter &painter, const QFont &tableFont, const QFont &watermarkFont,
-                  const QColor &windowColour);
+                  const QColor &windowColour, int rowHeight);
 
     void selectFont(Font font) override;
     void fillClient(const QRect &client) override;
@@ -52,4 +54,5 @@ private:
     QFont tableFont_;
     QFont watermarkFont_;
     QColor windowColour_;
+    int rowHeight_ = 0;
 };

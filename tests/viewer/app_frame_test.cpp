@@ -47,8 +47,8 @@ protected:
     fs::path writeMarkerProgram(const std::string &name, const fs::path &marker)
     {
         const fs::path program = workDir() / name;
-        std::ofstream(program) << "#!/bin/sh\nprintf '%s:%s' \"$#\" \"$1\" > '" << marker.string()
-                               << "'\n";
+        std::ofstream(program) << "#!/bin/sh\nprintf '%s:%s\\n' \"$#\" \"$1\" >> '"
+                               << marker.string() << "'\n";
         fs::permissions(program, fs::perms::owner_all);
         return program;
     }
@@ -142,16 +142,23 @@ TEST_F(AppFrameTest, AToolRunsItsProgramWithTheParameterTextAsOneArgument)
     ASSERT_EQ(texts, QStringList({"&Configure...", "", "&alpha", "&Beta", "&Zed Tool"}));
     EXPECT_EQ(ids.mid(2), QList<int>({3901, 3902, 3900})) << "ids in the registry's order";
 
+    const auto ranOnce = [&] {
+        return qktest::waitFor([&] {
+            const std::string text = readFile(marker);
+            return !text.empty() && text.back() == '\n';
+        });
+    };
     tools->actions()[4]->trigger();
-    ASSERT_TRUE(qktest::waitFor([&] { return readFile(marker) == "1:a b"; })) << readFile(marker);
+    ASSERT_TRUE(ranOnce());
+    EXPECT_EQ(readFile(marker), "1:a b\n");
 
     fs::remove(marker);
     platform::sendMessage(frame.Handle(), platform::WM_COMMAND, 3902, 0);
-    ASSERT_TRUE(qktest::waitFor([&] { return fs::exists(marker) && !readFile(marker).empty(); }));
-    EXPECT_EQ(readFile(marker), "0:") << "no bar: no parameters";
+    ASSERT_TRUE(ranOnce());
+    EXPECT_EQ(readFile(marker), "0:\n") << "no bar: no parameters";
 
     // A missing program, an id beyond the menu's tools and a value gone since the menu was
-    // built all do nothing.
+    // built all do nothing: after them, one tool that does run leaves the only line.
     fs::remove(marker);
     app.Command(3901);
     app.Command(3903);
@@ -161,7 +168,9 @@ TEST_F(AppFrameTest, AToolRunsItsProgramWithTheParameterTextAsOneArgument)
               platform::RegStatus::Ok);
     key.deleteValue("Zed Tool");
     app.Command(3900);
-    EXPECT_FALSE(qktest::waitFor([&] { return fs::exists(marker); }, 300));
+    app.Command(3902);
+    ASSERT_TRUE(ranOnce());
+    EXPECT_EQ(readFile(marker), "0:\n");
     EXPECT_TRUE(boxes.requests().empty());
 
     // Commands beyond the tools' ids that reach the frame are the application's.
@@ -334,9 +343,23 @@ TEST_F(AppFrameTest, ActivationHandsAPendingActivationToTheDataWindow)
 {
     ostrelApp &app = startViewer();
     SDIDecFrame &frame = *app.Frame();
+    platform::processPendingMessages();
+    // What reaches the data window's platform window, watched beside its own procedure.
+    static std::vector<platform::Message> seen;
+    seen.clear();
+    const platform::WindowHandle watched = app.dataWindow->Handle();
     app.dataWindow->activationPending = true;
     frame.activateWindow();
     EXPECT_TRUE(qktest::runQtUntil([&] { return !app.dataWindow->activationPending; }));
+    platform::Message message;
+    while (platform::peekMessage(message)) {
+        if (message.window == watched)
+            seen.push_back(message);
+        platform::dispatchMessage(message);
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].message, platform::WM_ACTIVATE);
+    EXPECT_EQ(seen[0].wParam, 0u) << "not minimised";
 }
 
 } // namespace

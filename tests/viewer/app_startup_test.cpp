@@ -24,8 +24,10 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -137,6 +139,8 @@ TEST_F(AppStartupTest, TheFrameIsFoundByItsClassWithCaptionMenuAndBars)
     EXPECT_EQ(frame->CommandAction(2417)->toolTip(), QString("View Current Test"));
     EXPECT_EQ(frame->CommandAction(2273)->statusTip(),
               QString("View data currently recorded in test system"));
+    // A hint that starts with its line break has no status text, only the tool tip.
+    EXPECT_TRUE(frame->CommandAction(2417)->statusTip().isEmpty());
 
     // The ten page buttons: exclusive, the first one down.
     for (std::size_t i = 0; i < app.screenButtons.size(); ++i) {
@@ -270,6 +274,35 @@ TEST_F(AppStartupTest, TheViewMenuShowsAndHidesTheBars)
     // A refused command does nothing, whichever way it comes.
     app.Command(1267);
     EXPECT_TRUE(boxes.requests().empty());
+}
+
+} // namespace
+
+namespace {
+
+// The data window waits for the link while messages flow, so the viewer can be closed during
+// that wait: the start then ends without a window, registered nowhere and with no timer.
+TEST_F(AppStartupTest, AViewerClosedWhileItWaitsForTheLinkEndsItsStart)
+{
+    startComms({"--status", "1"});
+    std::atomic<bool> posted {false};
+    std::thread closer([&posted] {
+        qktest::waitFor([&posted] {
+            const platform::WindowHandle frame = platform::findWindow("OstrelWindow");
+            posted = frame != 0 && platform::postMessage(frame, platform::WM_CLOSE, 0, 0);
+            return posted.load();
+        });
+    });
+    ostrelApp app;
+    const bool started = app.Start();
+    closer.join();
+    ASSERT_TRUE(posted);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(Mx610->GetWinHandle(3), 0u) << "the data window left the process registry";
+    EXPECT_FALSE(app.dataWindow->timerRunning);
+    EXPECT_FALSE(app.dataWindow->setupDone);
+    EXPECT_FALSE(app.Frame()->isVisible());
+    EXPECT_TRUE(storedPlacement().has_value()) << "the close stored the placement";
 }
 
 } // namespace

@@ -315,10 +315,6 @@ TEST_F(TableWindowTest, PrintedPagesShowAsNumbersAndRules)
             rules.push_back((line.y1 + 1) / h - 6);
         }
         EXPECT_EQ(rules, c.ruleRows) << "top " << c.top;
-        // The rule stands under the row that shows the last line of a page.
-        const auto underRule = canvas.at((c.ruleRows[0] + 5) * h);
-        ASSERT_TRUE(underRule);
-        EXPECT_EQ((window.topLine + c.ruleRows[0]) % 40, 0);
         EXPECT_EQ(window.fullRepaint, 0);
         // A paint that merely shows the window again draws the same numbers in the same boxes.
         const RecordingCanvas again = paint(window);

@@ -146,9 +146,7 @@ TEST_F(ViewRemoteTest, AFailedSlotReadViewsNothingAndGivesItsCode)
 TEST_F(ViewRemoteTest, TheForwardedCommandReachesTheMainTestProgram)
 {
     ostrelApp &app = startViewer();
-    // Nothing is posted while no main test program is registered.
-    app.CmForwardToMainProgram();
-
+    platform::processPendingMessages();
     static std::vector<std::pair<std::uint32_t, std::uint32_t>> received;
     received.clear();
     const platform::WindowHandle mainProgram
@@ -157,6 +155,11 @@ TEST_F(ViewRemoteTest, TheForwardedCommandReachesTheMainTestProgram)
                   return std::int32_t(0);
               });
     ASSERT_NE(mainProgram, 0u);
+    // Nothing is posted while no main test program is registered.
+    app.CmForwardToMainProgram();
+    platform::processPendingMessages();
+    EXPECT_TRUE(received.empty());
+
     Mx610->SetWinHandle(mainProgram, 2);
     ASSERT_EQ(Mx610->GetWinHandle(2), mainProgram);
     app.CmForwardToMainProgram();

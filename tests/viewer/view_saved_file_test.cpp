@@ -108,8 +108,9 @@ TEST_F(ViewSavedFileTest, ASavedTestIsShownWithItsCaptionStatusAndDisplayGroups)
     EXPECT_EQ(viewerValue("Print Groups"), "1,0,0,0,0,0,0,0,0,0");
     EXPECT_EQ(viewerValue("Print pages"), "all");
     EXPECT_EQ(window.printRange[1], 1);
-    EXPECT_EQ(window.printRange[2], PrintedPageCount(120, window.printColumnData != 0));
-    EXPECT_GE(window.printRange[2], 3);
+    // 120 lines and the five statistics rows of the column data: four pages of 40.
+    ASSERT_EQ(window.printColumnData, 1);
+    EXPECT_EQ(window.printRange[2], 4);
 
     EXPECT_EQ(window.autoRefresh, 0);
     EXPECT_FALSE(window.refreshActive);
@@ -247,6 +248,9 @@ TEST_F(ViewSavedFileTest, AFileCalledRecordedCountsAsTheCurrentTest)
     ASSERT_EQ(app.ViewTestData(recorded.string().c_str()), 0);
     EXPECT_TRUE(app.dataWindow->IsCurrentTestShown());
     EXPECT_FALSE(app.dataWindow->liveMemory);
+    // Its lines are on disk: no link (no communications program here) leaves the table as it is.
+    app.dataWindow->AutoRefreshTick();
+    EXPECT_EQ(app.dataWindow->LineCount(), 20);
     ASSERT_EQ(app.ViewTestData(lower.string().c_str()), 0);
     EXPECT_TRUE(app.dataWindow->IsSavedFileShown());
 }

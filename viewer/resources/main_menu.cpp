@@ -449,8 +449,6 @@ void BuildToolBarButtons(QToolBar *toolBar, const Trigger &trigger, const IsAvai
         describe(action, button.id);
         const std::string tip = CommandToolTip(button.id);
         action->setToolTip(qtText(tip));
-        if (action->statusTip().isEmpty())
-            action->setStatusTip(qtText(tip));
         action->setEnabled(available(button.id));
         if (button.id >= cmd::CM_SCREEN_FIRST && button.id <= cmd::CM_SCREEN_LAST) {
             action->setCheckable(true);
