@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::string_view SettingsKey = "Applications\\Ostrel";
 constexpr std::int32_t QkdFileType = 7;
 constexpr float MaximumLogoScale = 100.0f;
 
@@ -28,7 +27,7 @@ SettingText readSetting(std::string_view name, std::string_view defaultText, std
 {
     SettingText setting;
     setting.text = std::string(defaultText);
-    setting.ok = GetSuiteRegString(SettingsKey, name, setting.text, size, true);
+    setting.ok = GetSuiteRegString(OstrelSettingsKey, name, setting.text, size, true);
     if (!setting.ok)
         setting.text.clear();
     return setting;

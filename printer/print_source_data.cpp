@@ -27,7 +27,6 @@ constexpr float PageWidth = 8.5f;
 constexpr float SideMargin = 0.5f;
 constexpr float ColumnsPerPage = 9.0f;
 
-constexpr std::string_view SettingsKey = "Applications\\Ostrel";
 constexpr std::uint32_t RangeBufferSize = 25;
 
 constexpr std::string_view StatisticsBlank = "   ";
@@ -60,7 +59,7 @@ PrintSourceContext contextOf(const CPrintHost &host)
 // A registry number read into the text, which holds the default; false when the read failed.
 bool readSettingNumber(std::string_view name, std::string text, std::int64_t &number)
 {
-    if (!GetSuiteRegString(SettingsKey, name, text, RangeBufferSize, true))
+    if (!GetSuiteRegString(OstrelSettingsKey, name, text, RangeBufferSize, true))
         return false;
     number = PageNumberFromText(text);
     return true;

@@ -51,22 +51,15 @@ const char NoChannelText[] = "------";
 const char OnOffText[] = "On/Off";
 const char BlankText[] = "      ";
 
-// The digest's channel entries: type byte, zero byte, 32-bit descriptor offset (PC order).
-constexpr std::size_t DigestChannelsOffset = 24;
-constexpr std::size_t DigestEntrySize = 6;
-constexpr std::uint8_t AbsentTypeFrom = 128;
 
 // Descriptor fields. Every field up to the last range value must lie inside the record before
 // a channel counts as configured; the formula of a calculated channel is bounded by the record.
 constexpr std::size_t NameField = 1;
 constexpr std::size_t UnitsField = 8;
 constexpr std::size_t TextWidth = 7;
-constexpr std::size_t TypeField = 15;
 constexpr std::size_t DecimalsField = 16;
 constexpr std::size_t ZeroFlagField = 17; // analog; the unit selector of a linearised channel
 constexpr std::size_t TableKindField = 18;
-constexpr std::size_t OffsetField = 20;
-constexpr std::size_t DescriptorFixedSize = 32;
 
 enum ChannelType : std::uint8_t {
     AnalogType = 0,
@@ -230,7 +223,7 @@ std::optional<std::uint32_t> lookUpDescriptor(std::uint16_t channel, std::int32_
     if (digest.size() < ConfigDigestSize || record.empty())
         return std::nullopt;
     const std::size_t entry = DigestChannelsOffset + DigestEntrySize * (channel - 1);
-    if (digest[entry] >= AbsentTypeFrom)
+    if ((digest[entry] & ConfigAbsentChannelBit) != 0)
         return std::nullopt;
     const std::uint32_t offset = qkbytes::readLE32(asText(digest), entry + 2);
     const std::size_t extent = configExtent(record);
@@ -442,7 +435,7 @@ float configuredValue(const Descriptor &descriptor, std::int32_t source, std::ui
 {
     const std::uint16_t word = versionWord(header);
     const std::size_t entry = measuredEntry(channel);
-    switch (descriptor.byte(TypeField)) {
+    switch (descriptor.byte(DescriptorTypeField)) {
     case AnalogType:
     case AnalogOtherType: {
         std::int32_t raw = analogWord(frame, channel);
@@ -452,7 +445,7 @@ float configuredValue(const Descriptor &descriptor, std::int32_t source, std::ui
         float value = static_cast<float>(raw) * bigEndianFloat(header, entry + 4);
         if (word == 52 || word == 54)
             value *= 0.125f;
-        return value + descriptor.controllerFloat(OffsetField);
+        return value + descriptor.controllerFloat(DescriptorOffsetField);
     }
     case FrequencyType: {
         // The six period counts belong to channels 7 to 12; a lower channel has none.
@@ -526,7 +519,7 @@ float rangeValue(std::uint16_t channel, std::int32_t source, bool maximum)
     const std::optional<Descriptor> descriptor = descriptorOf(channel, source);
     if (!descriptor)
         return 0.0f;
-    switch (descriptor->byte(TypeField)) {
+    switch (descriptor->byte(DescriptorTypeField)) {
     case AnalogType:
     case AnalogOtherType:
     case FrequencyType:
@@ -740,7 +733,7 @@ QK_EXPORT std::uint8_t QKGetChannelType(std::uint16_t channel, std::int32_t sour
 {
     using namespace qklib;
     if (const std::optional<Descriptor> descriptor = descriptorOf(channel, source))
-        return descriptor->byte(TypeField);
+        return descriptor->byte(DescriptorTypeField);
     switch (channelKind(channel, source)) {
     case SystemChannel:
     case TransmissionChannel:

@@ -19,17 +19,11 @@ namespace {
 
 constexpr std::size_t ChecksumOffset = 2;
 constexpr std::size_t LengthOffset = 4;
-constexpr std::size_t NameOffsetField = 8;
 constexpr std::size_t ControllerTableField = 10;
-constexpr std::size_t IdOffset = 12;
-constexpr std::size_t ChannelTableOffset = 96;
-constexpr std::size_t ChannelEntrySize = 3;
 
 constexpr std::size_t DigestNameOffset = 4;
 constexpr std::size_t DigestNameWidth = 10;
 constexpr std::size_t DigestLengthOffset = 22;
-constexpr std::size_t DigestChannelsOffset = 24;
-constexpr std::size_t DigestEntrySize = 6;
 constexpr std::uint8_t NoChannelType = 0xFF;
 
 // The controller table.
@@ -149,12 +143,12 @@ void DigestConfig(std::span<const std::uint8_t> record, std::span<std::uint8_t> 
     const std::size_t extent = configExtent(record);
     char *out = reinterpret_cast<char *>(digest.data());
     qkbytes::writeLE16(out, 0, 1);
-    if (extent >= IdOffset + 2)
-        qkbytes::writeLE16(out, 2, qkbytes::readBE16(bytes, IdOffset));
-    if (extent >= NameOffsetField + 2) {
+    if (extent >= ConfigIdField + 2)
+        qkbytes::writeLE16(out, 2, qkbytes::readBE16(bytes, ConfigIdField));
+    if (extent >= ConfigNameOffsetField + 2) {
         // The name's offset comes from the record; the copy stays inside the record and inside
         // the 10-byte field, and the zeros behind it terminate a full field.
-        const std::size_t nameOffset = qkbytes::readBE16(bytes, NameOffsetField);
+        const std::size_t nameOffset = qkbytes::readBE16(bytes, ConfigNameOffsetField);
         if (nameOffset < extent) {
             const std::string_view name
                     = qkbytes::fieldText(bytes.substr(0, extent), nameOffset, DigestNameWidth);
@@ -164,9 +158,9 @@ void DigestConfig(std::span<const std::uint8_t> record, std::span<std::uint8_t> 
     if (extent >= LengthOffset + 2)
         qkbytes::writeLE16(out, DigestLengthOffset, qkbytes::readBE16(bytes, LengthOffset));
     for (int channel = 0; channel < ConfigChannelCount; ++channel) {
-        const std::size_t entry = ChannelTableOffset + ChannelEntrySize * channel;
+        const std::size_t entry = ConfigChannelTableOffset + ConfigChannelEntrySize * channel;
         const std::size_t target = DigestChannelsOffset + DigestEntrySize * channel;
-        if (entry + ChannelEntrySize > extent) {
+        if (entry + ConfigChannelEntrySize > extent) {
             digest[target] = NoChannelType;
             continue;
         }

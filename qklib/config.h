@@ -20,8 +20,29 @@ namespace qklib {
 
 inline constexpr std::size_t ConfigRecordSize = 8192;
 inline constexpr std::uint16_t ConfigRecordMagic = 0x5678;
-inline constexpr std::size_t ConfigDigestSize = 24 + 139 * 6;
 inline constexpr int ConfigChannelCount = 139;
+
+// Where a record keeps the offset of its name and its id (big-endian words), and its channel
+// table: for each channel from 1 a type byte, whose bit 7 marks an absent channel, and the
+// big-endian offset of the channel's descriptor.
+inline constexpr std::size_t ConfigNameOffsetField = 8;
+inline constexpr std::size_t ConfigIdField = 12;
+inline constexpr std::size_t ConfigChannelTableOffset = 96;
+inline constexpr std::size_t ConfigChannelEntrySize = 3;
+inline constexpr std::uint8_t ConfigAbsentChannelBit = 0x80;
+
+// The fields of a channel's descriptor that every reader takes, and the fixed part that must lie
+// inside the record before a channel counts as configured.
+inline constexpr std::size_t DescriptorTypeField = 15;
+inline constexpr std::size_t DescriptorOffsetField = 20;
+inline constexpr std::size_t DescriptorFixedSize = 32;
+
+// The digest's channel entries, after its 24-byte head: the type byte, a zero byte and the
+// 32-bit descriptor offset (PC order).
+inline constexpr std::size_t DigestChannelsOffset = 24;
+inline constexpr std::size_t DigestEntrySize = 6;
+inline constexpr std::size_t ConfigDigestSize
+        = DigestChannelsOffset + ConfigChannelCount * DigestEntrySize;
 
 inline constexpr std::int32_t LiveSource = 0;
 inline constexpr std::int32_t LoadedSource = 1;

@@ -99,9 +99,6 @@ std::int32_t sendFileRequest(std::int32_t code, std::int32_t type, const char *p
     return SendRecordRequest(code, {}, std::string_view(path));
 }
 
-// Where a configuration record keeps its id and the offset of its name (big-endian words).
-constexpr std::size_t ConfigNameOffsetField = 8;
-constexpr std::size_t ConfigIdField = 12;
 // Names compare as the live configuration's digest holds them.
 constexpr std::size_t ConfigNameWidth = 10;
 

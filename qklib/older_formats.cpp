@@ -23,11 +23,7 @@
 namespace qklib {
 namespace {
 
-// The configuration record's channel table: 3 bytes per channel 1 to 235, a type byte whose
-// bit 7 marks an absent channel, then the descriptor's offset.
-constexpr std::size_t ChannelTableOffset = 96;
-constexpr std::size_t ChannelEntrySize = 3;
-constexpr std::uint8_t AbsentBit = 0x80;
+// The configuration record's channel table (qklib/config.h) covers the channels 1 to 235 here.
 // The set-point mode table (the record's controller table): the channel that each of the modes
 // 1 to 5 of set point 1 and of set point 2 controls.
 constexpr std::size_t ModeTableField = 10;
@@ -37,16 +33,14 @@ constexpr int FirstMode = 1;
 constexpr int LastMode = 5;
 
 // Descriptor fields.
-constexpr std::size_t TypeField = 15;
 constexpr std::size_t FlagField = 17; // zero flag (analog, frequency), unit selector (type 4)
 constexpr std::size_t KindField = 18; // table kind (type 4), the frequency zero's position
-constexpr std::size_t OffsetField = 20;
 constexpr std::size_t FactorField = 21; // count channels without a header entry
 constexpr std::size_t ScaleField = 23;
 constexpr std::size_t ConstantField = 17;
-// A descriptor counts only when its fixed fields lie inside the record, as the channel model
-// counts it: a formula that names a channel then reads what QKGetChannelValue would.
-constexpr std::size_t DescriptorFixedSize = 32;
+// A descriptor counts only when its fixed fields (DescriptorFixedSize) lie inside the record, as
+// the channel model counts it: a formula that names a channel then reads what QKGetChannelValue
+// would.
 // An equal-steps table in its channel's descriptor: the step, then 21 values.
 constexpr std::size_t StepsField = 3;
 constexpr int TablePoints = 21;
@@ -173,7 +167,8 @@ public:
         if (!lookedUp)
             return std::nullopt;
         const std::size_t entry = tableEntry(channel);
-        if (!record_.holds(entry, ChannelEntrySize) || (record_.u8(entry) & AbsentBit) != 0)
+        if (!record_.holds(entry, ConfigChannelEntrySize)
+            || (record_.u8(entry) & ConfigAbsentChannelBit) != 0)
             return std::nullopt;
         const std::size_t offset = record_.be16(entry + 1);
         if (!record_.holds(offset, width))
@@ -183,7 +178,7 @@ public:
 
     static std::size_t tableEntry(std::uint16_t channel)
     {
-        return ChannelTableOffset + ChannelEntrySize * (channel - 1u);
+        return ConfigChannelTableOffset + ConfigChannelEntrySize * (channel - 1u);
     }
 
 private:
@@ -206,7 +201,7 @@ private:
 
     double offsetOf(std::size_t descriptor) const
     {
-        const double offset = record_.controllerFloat(descriptor + OffsetField);
+        const double offset = record_.controllerFloat(descriptor + DescriptorOffsetField);
         return std::fabs(offset) < SmallestOffset ? 0.0 : offset;
     }
 
@@ -233,7 +228,7 @@ private:
     {
         // Only the measured channels 1 to 76 have a reading in the line.
         const std::optional<std::size_t> raw = olderRawPosition(channel);
-        switch (record_.u8(descriptor + TypeField)) {
+        switch (record_.u8(descriptor + DescriptorTypeField)) {
         case AnalogType:
         case AnalogOtherType:
             return raw ? analogScaled(channel, descriptor, line_.signed16(*raw)) : 0.0;
@@ -376,7 +371,7 @@ private:
         const std::optional<std::size_t> descriptor = descriptorOf(controlled);
         if (!descriptor)
             return 0.0;
-        switch (record_.u8(*descriptor + TypeField)) {
+        switch (record_.u8(*descriptor + DescriptorTypeField)) {
         case FrequencyType: {
             if (record_.u8(*descriptor + FlagField) == 0)
                 return setPoint;
@@ -444,7 +439,7 @@ public:
             return 0.0f;
         const Bytes &record = reader_.record();
         const std::size_t entry = OlderReader::tableEntry(table);
-        if (!record.holds(entry, ChannelEntrySize))
+        if (!record.holds(entry, ConfigChannelEntrySize))
             return 0.0f;
         switch (record.u8(entry)) {
         case StepsTableType:

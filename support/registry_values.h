@@ -14,6 +14,9 @@
 // The suite root key, below the classes root.
 inline constexpr std::string_view SuiteRootKey = "Korvath32";
 
+// The viewer's own values, below the suite root; the printer reads the print values there too.
+inline constexpr std::string_view OstrelSettingsKey = "Applications\\Ostrel";
+
 // Reads or writes one value. Without a root key the key is "Korvath32\<subkey>" below the classes
 // root; with one, subkeyOrPath is taken below that key unchanged. The key is created when
 // missing.

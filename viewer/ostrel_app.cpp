@@ -11,6 +11,7 @@
 #include "viewer/tool_command.h"
 #include "viewer/version_check.h"
 #include "viewer/viewer_globals.h"
+#include "viewer/viewer_settings.h"
 
 #include "datamodel/mx610.h"
 #include "datamodel/registry_param_ids.h"
@@ -38,7 +39,6 @@ ostrelApp *TheApplication = nullptr;
 
 namespace {
 
-constexpr const char *ViewerKey = "Applications\\Ostrel";
 constexpr const char *MainTitle = "Halvex Data";
 constexpr const char *PlacementValue = "TabWinSizePos";
 constexpr std::size_t SettingSize = 512;
@@ -49,9 +49,7 @@ bool loopRunning = false;
 // value is written with its default; a value that cannot be read counts as the default.
 bool startupSwitch(const char *name, const char *fallback)
 {
-    std::string text = fallback;
-    if (!GetSuiteRegString(ViewerKey, name, text, SettingSize, true))
-        text = fallback;
+    const std::string text = ReadViewerValue(name, fallback, SettingSize);
     return text.empty() || text.front() != '0';
 }
 
@@ -159,7 +157,8 @@ void ostrelApp::InitMainWindow()
     if (!shiftHeld) {
         // A missing value is written with the default, which is then what is read.
         std::string record = PlacementRecord(fallback);
-        if (GetSuiteRegBinary(ViewerKey, PlacementValue, record, PlacementRecordSize, true))
+        if (GetSuiteRegBinary(OstrelSettingsKey, PlacementValue, record, PlacementRecordSize,
+                              true))
             stored = record;
     }
     const std::vector<ScreenArea> screens = screenAreas();

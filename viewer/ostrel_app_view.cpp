@@ -12,6 +12,7 @@
 #include "viewer/view_rules.h"
 #include "viewer/viewer_globals.h"
 #include "viewer/viewer_messages.h"
+#include "viewer/viewer_settings.h"
 
 #include "datamodel/mx610.h"
 #include "datamodel/registry_param_ids.h"
@@ -20,7 +21,6 @@
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "support/path.h"
-#include "support/registry_values.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr std::string_view ViewerKey = "Applications\\Ostrel";
 constexpr std::string_view DefaultViewTitle = "View Saved Test...";
 constexpr std::int32_t MainTestProgram = 2;
 constexpr std::int32_t MaxSlot = 9;
@@ -62,7 +61,7 @@ void writeAutoRefreshOff(TAB_WIN &window, SDIDecFrame *frame)
     window.refreshActive = false;
     if (frame != nullptr)
         frame->CheckMenuItem(cmd::CM_AUTODATAREFRESH, false);
-    SetSuiteRegString(ViewerKey, "Auto Data Refresh", "0");
+    WriteViewerValue("Auto Data Refresh", "0");
 }
 
 } // namespace
@@ -154,9 +153,7 @@ int ostrelApp::ViewTestData(const char *path)
     }
 
     if (dataWindow->autoRefresh == 0) {
-        std::string plot = "false";
-        if (!GetSuiteRegString(ViewerKey, "Plot when viewing", plot, 40, true))
-            plot = "false";
+        const std::string plot = ReadViewerValue("Plot when viewing", "false", 40);
         if (platform::equalsIgnoringCase(plot, "true") && dataWindow->Handle() != 0)
             platform::postMessage(dataWindow->Handle(), viewermsg::PlotWindowMessage, 1, 0);
     }

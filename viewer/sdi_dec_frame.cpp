@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr const char *ViewerKey = "Applications\\Ostrel";
 constexpr const char *FrameClassName = "OstrelWindow";
 // The Tools popup's first two items are "&Configure..." and a separator; the tools follow.
 constexpr int FixedToolsItems = 2;
@@ -203,7 +202,7 @@ void SDIDecFrame::CleanupWindow()
     current.width = rect.width();
     current.height = rect.height();
     current.showCommand = isMaximized() ? platform::SW_SHOWMAXIMIZED : platform::SW_SHOWNORMAL;
-    SetSuiteRegBinary(ViewerKey, "TabWinSizePos", PlacementRecord(current));
+    SetSuiteRegBinary(OstrelSettingsKey, "TabWinSizePos", PlacementRecord(current));
 }
 
 void SDIDecFrame::SetCaption(const std::string &caption)

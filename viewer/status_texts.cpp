@@ -7,7 +7,7 @@
 
 std::string LineCountText(std::int32_t lines)
 {
-    if (lines == 0)
+    if (lines <= 0)
         return "No data";
     if (lines == 1)
         return "1 line total";

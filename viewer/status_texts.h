@@ -7,7 +7,7 @@
 // The texts of the main window's status bar and of the About box, apart from the widgets that
 // show them.
 
-// "No data", "1 line total", "%d lines total".
+// "No data", "1 line total", "%d lines total"; a negative count counts as 0.
 std::string LineCountText(std::int32_t lines);
 // "Page %d": the printed page that holds the top line.
 std::string PageNumberText(std::int32_t topLine);

@@ -10,13 +10,14 @@
 #include "viewer/table_text.h"
 #include "viewer/viewer_globals.h"
 #include "viewer/viewer_messages.h"
+#include "viewer/viewer_settings.h"
 
 #include "datamodel/mx610.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
+#include "platform/files.h"
 #include "platform/qt/widget_window.h"
 #include "platform/window.h"
-#include "support/registry_values.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -35,7 +36,6 @@ TAB_WIN *TheDataWindow = nullptr;
 
 namespace {
 
-constexpr char ViewerKey[] = "Applications\\Ostrel";
 constexpr std::uint32_t RefreshTimerId = 1;
 constexpr std::uint32_t RefreshIntervalMs = 400;
 // Data source 1 of the interface library: the process's loaded test.
@@ -45,19 +45,6 @@ constexpr int ClearingBlanks = 499;
 
 const QColor RuleBlue(0, 0, 255);
 const QColor WatermarkGrey(220, 220, 220);
-
-bool equalsIgnoringCase(const std::string &text, const char *other)
-{
-    const std::string_view expected(other);
-    if (text.size() != expected.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(text[i]) != lower(expected[i]))
-            return false;
-    }
-    return true;
-}
 
 std::string libraryText(const char *text)
 {
@@ -173,9 +160,8 @@ TAB_WIN::TAB_WIN(QWidget *parent)
         std::copy(block.begin(), block.end(), channelOrder.begin());
     }
 
-    std::string prompt = "1";
-    GetSuiteRegString(ViewerKey, "Prompt to del avg file", prompt, 512, true);
-    promptDeleteAvg = !equalsIgnoringCase(prompt, "0");
+    const std::string prompt = ReadViewerValue("Prompt to del avg file", "1", 512);
+    promptDeleteAvg = !platform::equalsIgnoringCase(prompt, "0");
 
     const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
     RegisterDataFileTypes(std::string_view(program.constData(), program.size()));

@@ -13,6 +13,7 @@
 #include "viewer/sdi_dec_frame.h"
 #include "viewer/view_rules.h"
 #include "viewer/viewer_globals.h"
+#include "viewer/viewer_settings.h"
 
 #include "datamodel/mx610.h"
 #include "datamodel/registry_param_ids.h"
@@ -21,7 +22,6 @@
 #include "platform/message_queue.h"
 #include "support/channel_page.h"
 #include "support/path.h"
-#include "support/registry_values.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr std::string_view ViewerKey = "Applications\\Ostrel";
 constexpr std::int32_t NoLiveController = 99;
 constexpr std::int32_t RecordedDataAvailable = 101;
 constexpr std::int32_t CountNotReady = -2;
@@ -42,16 +41,6 @@ constexpr int CountTries = 10;
 constexpr std::chrono::milliseconds TryInterval {200};
 constexpr std::string_view RecordedName = "Recorded";
 constexpr std::size_t LiveFrameSize = 678;
-
-// A value of the viewer's own, its default written back when missing; the default also when it
-// cannot be read.
-std::string readViewerValue(std::string_view name, std::string_view fallback, std::uint32_t size)
-{
-    std::string text(fallback);
-    if (!GetSuiteRegString(ViewerKey, name, text, size, true))
-        text = std::string(fallback);
-    return text;
-}
 
 } // namespace
 
@@ -150,17 +139,17 @@ std::int16_t TAB_WIN::LoadTestData(const char *path, bool readChannelOrder)
             for (int g = 0; g < DisplayGroupCount; ++g)
                 flags[g] = display.groups[g].printGroup;
             printrange::ApplyPrintGroups(
-                    readViewerValue("Print Groups", printrange::PrintGroupsDefault, 100), flags);
+                    ReadViewerValue("Print Groups", printrange::PrintGroupsDefault, 100), flags);
             for (int g = 0; g < DisplayGroupCount; ++g)
                 display.groups[g].printGroup = flags[g];
 
             const std::string pages
-                    = readViewerValue("Print pages", printrange::PrintPagesDefault, 40);
+                    = ReadViewerValue("Print pages", printrange::PrintPagesDefault, 40);
             if (pages != printrange::PrintPagesDefault) {
                 const std::string start
-                        = readViewerValue("Print start page", printrange::StartPageDefault, 40);
+                        = ReadViewerValue("Print start page", printrange::StartPageDefault, 40);
                 const std::string end
-                        = readViewerValue("Print end page", printrange::EndPageDefault, 40);
+                        = ReadViewerValue("Print end page", printrange::EndPageDefault, 40);
                 const printrange::PageRange range = printrange::ComputePageRange(
                         pages, printrange::LeadingNumber(start), printrange::LeadingNumber(end),
                         printRange[2]);

@@ -1,5 +1,7 @@
 #include "viewer/view_rules.h"
 
+#include "viewer/status_texts.h"
+
 #include "support/byte_order.h"
 #include "support/path.h"
 
@@ -29,18 +31,9 @@ std::string JoinSuitePath(std::string_view folder, std::string_view name)
     return path + std::string(name);
 }
 
-std::string LinesTotalText(std::int32_t lines)
-{
-    if (lines <= 0)
-        return "No data";
-    if (lines == 1)
-        return "1 line total";
-    return std::to_string(lines) + " lines total";
-}
-
 std::string LinesTotalWithRecordedText(std::int32_t lines, std::int32_t recorded)
 {
-    return LinesTotalText(lines) + " (" + std::to_string(std::max(recorded, 0)) + " recorded)";
+    return LineCountText(lines) + " (" + std::to_string(std::max(recorded, 0)) + " recorded)";
 }
 
 std::string ScreenMenuText(std::string_view pageName, int page)

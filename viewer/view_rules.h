@@ -37,10 +37,8 @@ inline constexpr std::size_t MaxPathLength = 259;
 // already ends in a separator.
 std::string JoinSuitePath(std::string_view folder, std::string_view name);
 
-// The status text of a line count: "No data", "1 line total" or "<n> lines total" (a negative
-// count counts as 0).
-std::string LinesTotalText(std::int32_t lines);
-// The same, followed by the controller's count: "123 lines total (456 recorded)".
+// The status text of the line count (LineCountText), followed by the controller's count:
+// "123 lines total (456 recorded)".
 std::string LinesTotalWithRecordedText(std::int32_t lines, std::int32_t recorded);
 
 // The View menu's item of a page: its name, a tab and the key of the page (1 to 9, 0 for the

@@ -9,10 +9,10 @@
 #include "tests/common/message_box_recorder.h"
 #include "tests/common/session_fixture.h"
 #include "tests/printer/host_test_files.h"
+#include "tests/viewer_model/view_fake_binding.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,15 +25,15 @@ namespace viewertest {
 namespace fs = std::filesystem;
 
 // A test of the viewer in this process: a suite of its own (folders and settings as the demo
-// suite holds them), the interface library bound by name as the viewer's entry binds it, and
-// every message box recorded. startViewer() makes the application object and its windows as the
-// program does, without entering the message loop.
-class ViewerTest : public qktest::SessionTest
+// suite holds them) on top of the bound library of BoundLibraryTest, every message box recorded.
+// startViewer() makes the application object and its windows as the program does, without
+// entering the message loop.
+class ViewerTest : public viewtest::BoundLibraryTest
 {
 protected:
     void SetUp() override
     {
-        SessionTest::SetUp();
+        BoundLibraryTest::SetUp();
         if (HasFatalFailure())
             return;
         suite_ = workDir() / "suite";
@@ -45,8 +45,6 @@ protected:
             const char *name;
             std::string value;
         } settings[] = {
-                {"Systems", "Active System", "Demo"},
-                {"Systems\\Demo", "Type", "Motrel"},
                 {"Systems\\Demo", "Config", (suite_ / "Config").string()},
                 {"Systems\\Demo", "Data", (suite_ / "Data").string()},
                 {"Paths\\Active", "Programs", (suite_ / "Programs").string()},
@@ -58,11 +56,6 @@ protected:
         std::string comments = "Full-load power run.";
         comments.resize(240, '\0');
         std::ofstream(suite_ / "System" / "comments.txt", std::ios::binary) << comments;
-
-        ::setenv("QK_LIBRARY_DIR", QK_QKLIB_DIR, 1);
-        binding_ = std::make_unique<MX610>();
-        ASSERT_NE(binding_->GetHandle(), 0u) << "the interface library did not bind";
-        Mx610 = binding_.get();
         CurrentScreen = 0;
         MathErrorFlag = 0;
     }
@@ -72,9 +65,7 @@ protected:
         // The windows leave the library's process registry before the binding goes.
         app_.reset();
         stopComms();
-        Mx610 = nullptr;
-        binding_.reset();
-        SessionTest::TearDown();
+        BoundLibraryTest::TearDown();
     }
 
     // The viewer started in this process; the open dialog answers with chooseFile (cancelled
@@ -136,14 +127,12 @@ protected:
     }
     const fs::path &commsRecord() const { return commsRecord_; }
 
-    qktest::MessageBoxRecorder boxes;
     std::string chooseFile;
     std::vector<std::string> dialogTitles;
     std::vector<std::string> proposedNames;
 
 private:
     fs::path suite_;
-    std::unique_ptr<MX610> binding_;
     std::unique_ptr<ostrelApp> app_;
     std::optional<platform::Process> comms_;
     fs::path commsRecord_;

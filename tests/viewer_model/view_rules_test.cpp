@@ -1,6 +1,7 @@
 // The texts and arithmetic of viewing: captions, remote paths, status texts, the page items of
 // the View menu and the refresh's top line.
 
+#include "viewer/status_texts.h"
 #include "viewer/view_rules.h"
 
 #include "support/byte_order.h"
@@ -49,10 +50,10 @@ TEST(ViewRules, SuitePathsJoinWithABackslashUnlessTheFolderEndsInASeparator)
 
 TEST(ViewRules, LineCountTexts)
 {
-    EXPECT_EQ(view::LinesTotalText(0), "No data");
-    EXPECT_EQ(view::LinesTotalText(-4), "No data");
-    EXPECT_EQ(view::LinesTotalText(1), "1 line total");
-    EXPECT_EQ(view::LinesTotalText(123), "123 lines total");
+    EXPECT_EQ(LineCountText(0), "No data");
+    EXPECT_EQ(LineCountText(-4), "No data");
+    EXPECT_EQ(LineCountText(1), "1 line total");
+    EXPECT_EQ(LineCountText(123), "123 lines total");
     EXPECT_EQ(view::LinesTotalWithRecordedText(123, 456), "123 lines total (456 recorded)");
     EXPECT_EQ(view::LinesTotalWithRecordedText(0, 7), "No data (7 recorded)");
 }

@@ -161,13 +161,10 @@ void writeSystem(const RunLayout &layout, const EngineSample &sample, bool packe
     }
     const auto tenths = [](std::uint16_t word) { return double(static_cast<float>(word * 0.1)); };
     const LineCounters counters = lineCounters(sample);
-    const auto word
-            = [&](std::size_t offset, std::uint16_t value, std::uint16_t channel, double reading) {
-                  if (!fits(line, offset, 2))
-                      return;
-                  putBE16(line, offset, value);
-                  values[channel] = reading;
-              };
+    const auto word = [&](std::size_t offset, std::uint16_t value, std::uint16_t channel,
+                          double reading) {
+        putExpectedWord(line, values, offset, value, channel, reading);
+    };
     const auto floatField = [&](std::size_t offset, double value, std::uint16_t channel) {
         if (!fits(line, offset, 4))
             return;

@@ -1,5 +1,7 @@
 #include "tools/testdata/line_fields.h"
 
+#include "tools/testdata/controller_bytes.h"
+
 #include <cmath>
 
 namespace qktestdata {
@@ -37,6 +39,15 @@ LineCounters lineCounters(const EngineSample &sample)
     for (int m = 6; m <= 10; ++m)
         c.memories[m] = 1.25 * (m - 5);
     return c;
+}
+
+void putExpectedWord(std::string &line, LineValues &values, std::size_t offset,
+                     std::uint16_t word, std::uint16_t channel, double reading)
+{
+    if (!fits(line, offset, 2))
+        return;
+    putBE16(line, offset, word);
+    values[channel] = reading;
 }
 
 } // namespace qktestdata

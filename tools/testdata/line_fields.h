@@ -1,9 +1,12 @@
 #pragma once
 
+#include "tools/testdata/engine_channels.h"
 #include "tools/testdata/engine_model.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The run's counters as the controller keeps them on every line, shared by both line layouts.
 namespace qktestdata {
@@ -18,5 +21,10 @@ struct LineCounters
 };
 
 LineCounters lineCounters(const EngineSample &sample);
+
+// Writes a big-endian word of the line when it fits the line, and notes the value a reader is
+// to get for its channel; a word beyond a short line is neither written nor expected.
+void putExpectedWord(std::string &line, LineValues &values, std::size_t offset,
+                     std::uint16_t word, std::uint16_t channel, double reading);
 
 } // namespace qktestdata

@@ -150,13 +150,10 @@ void writeSystem(const EngineSample &sample, std::string &line, LineValues &valu
                               + clock.hundredths * 0.01 + (afternoon ? 43200 : 0));
     }
     const LineCounters counters = lineCounters(sample);
-    const auto word
-            = [&](std::size_t offset, std::uint16_t value, std::uint16_t channel, double reading) {
-                  if (!fits(line, offset, 2))
-                      return;
-                  putBE16(line, offset, value);
-                  values[channel] = reading;
-              };
+    const auto word = [&](std::size_t offset, std::uint16_t value, std::uint16_t channel,
+                          double reading) {
+        putExpectedWord(line, values, offset, value, channel, reading);
+    };
     const auto controllerFloat = [&](std::size_t offset, double value, std::uint16_t channel) {
         if (!fits(line, offset, 3))
             return;
