@@ -1,14 +1,27 @@
 // The channel model: what every channel number is, its texts, range and type, and its value from
-// the source's frame, header and configuration. Nothing is cached: the live data changes under
-// the reader with every frame, and the loaded test with every load.
+// the source's frame, header and configuration.
+//
+// One thing is cached: the descriptor offsets of the loaded configuration's channels, looked up
+// once per change of that configuration (loadedConfigGeneration in config.h). A value is asked
+// for once per shown cell or plotted point, and the loaded configuration changes only when this
+// process loads one. The live configuration's descriptors are looked up at every call, because
+// any process may load it at any moment. The name and unit texts are copied into buffers kept
+// per source and channel (the I/O bits' names into one per bit) only so that a returned pointer
+// stays valid after later calls; every call writes its text afresh. Values are never kept: each
+// is made from the frame, header and configuration as they are at the call, because the live
+// data changes under the reader with every frame and the loaded test with every load. A frame
+// is converted to PC order in place, in the buffer its caller hands in (the loaded test's
+// current frame, or a private frame that is then copied whole into the live segment); no copy
+// of it is kept here.
 
 #include "qklib/channel_model.h"
 
+#include "qklib/channel_types.h"
 #include "qklib/config.h"
 #include "qklib/control_block.h"
 #include "qklib/derived_values.h"
 #include "qklib/live_data.h"
-#include "qklib/loaded_test.h"
+#include "qklib/loaded_data.h"
 #include "qklib/playback_state.h"
 #include "qklib/segments.h"
 
@@ -60,16 +73,6 @@ constexpr std::size_t TextWidth = 7;
 constexpr std::size_t DecimalsField = 16;
 constexpr std::size_t ZeroFlagField = 17; // analog; the unit selector of a linearised channel
 constexpr std::size_t TableKindField = 18;
-
-enum ChannelType : std::uint8_t {
-    AnalogType = 0,
-    AnalogOtherType = 1,
-    FrequencyType = 2,
-    NoValueType = 3,
-    LinearisedType = 4,
-    ConstantType = 5,
-    CalculatedType = 6,
-};
 
 // Header fields: the measured channels' entries stay big-endian; the constants are converted.
 constexpr std::size_t MeasuredEntriesOffset = 764;
@@ -472,7 +475,7 @@ float configuredValue(const Descriptor &descriptor, std::int32_t source, std::ui
         return CalculatedChannelValue(calculated);
     }
     default:
-        return 0.0f; // no value (type 3) and unknown types
+        return 0.0f; // counters have no value in these formats, nor have unknown types
     }
 }
 
@@ -523,7 +526,7 @@ float rangeValue(std::uint16_t channel, std::int32_t source, bool maximum)
     case AnalogType:
     case AnalogOtherType:
     case FrequencyType:
-    case NoValueType:
+    case CountType:
         return descriptor->controllerFloat(maximum ? 26 : 29);
     case LinearisedType:
         return descriptor->controllerFloat(maximum ? 19 : 22);

@@ -4,10 +4,11 @@
 
 #include "qklib/older_formats.h"
 
+#include "qklib/channel_types.h"
 #include "qklib/config.h"
 #include "qklib/formulas.h"
 #include "qklib/live_data.h"
-#include "qklib/loaded_test.h"
+#include "qklib/loaded_data.h"
 #include "qklib/playback_state.h"
 #include "qklib/segments.h"
 
@@ -45,16 +46,6 @@ constexpr std::size_t ConstantField = 17;
 constexpr std::size_t StepsField = 3;
 constexpr int TablePoints = 21;
 constexpr std::size_t StepsFieldsEnd = StepsField + 3 * (1 + TablePoints);
-
-enum ChannelType : std::uint8_t {
-    AnalogType = 0,
-    AnalogOtherType = 1,
-    FrequencyType = 2,
-    CountType = 3,
-    LinearisedType = 4,
-    ConstantType = 5,
-    CalculatedType = 6,
-};
 
 constexpr std::uint16_t LastMeasured = 76;
 constexpr std::uint16_t FirstConstant = 77;

@@ -6,7 +6,7 @@
 
 #include "qklib/channel_model.h"
 #include "qklib/live_data.h"
-#include "qklib/loaded_test.h"
+#include "qklib/loaded_data.h"
 #include "qklib/peer_messages.h"
 #include "qklib/playback_state.h"
 #include "qklib/process_registry.h"

@@ -10,7 +10,7 @@
 #include "qklib/controller_commands.h"
 #include "qklib/export_table.h"
 #include "qklib/live_data.h"
-#include "qklib/loaded_test.h"
+#include "qklib/loaded_data.h"
 #include "qklib/playback.h"
 #include "qklib/process_registry.h"
 #include "qklib/qkd_build.h"

@@ -2,7 +2,7 @@
 // data, appending lines recorded since, making a line the current frame, and writing it back as
 // a raw recorded-data file.
 
-#include "qklib/loaded_test.h"
+#include "qklib/loaded_data.h"
 
 #include "qklib/channel_model.h"
 #include "qklib/config.h"

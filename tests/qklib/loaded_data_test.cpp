@@ -168,7 +168,7 @@ std::string text(const char *p)
 using LoadFn = std::int32_t (*)(const char *, std::int32_t);
 using SaveFn = std::int32_t (*)(const char *);
 
-class LoadedTestTest : public qktest::LibraryTest
+class LoadedDataTest : public qktest::LibraryTest
 {
 protected:
     void SetUp() override
@@ -215,7 +215,7 @@ protected:
     float (*value_)(std::int32_t, std::uint16_t) = nullptr;
 };
 
-TEST_F(LoadedTestTest, HeaderSizeFollowsTheFormatVersion)
+TEST_F(LoadedDataTest, HeaderSizeFollowsTheFormatVersion)
 {
     auto size = fn<std::int32_t(std::int32_t)>("QKCalcHeaderSize");
     const std::vector<std::pair<std::int32_t, std::int32_t>> cases
@@ -225,12 +225,12 @@ TEST_F(LoadedTestTest, HeaderSizeFollowsTheFormatVersion)
         EXPECT_EQ(size(version), bytes) << "version " << version;
 }
 
-TEST_F(LoadedTestTest, NothingIsLoadedAtFirst)
+TEST_F(LoadedDataTest, NothingIsLoadedAtFirst)
 {
     expectNoTest();
 }
 
-TEST_F(LoadedTestTest, LoadsAQkdFileWithItsLinesHeaderAndConfiguration)
+TEST_F(LoadedDataTest, LoadsAQkdFileWithItsLinesHeaderAndConfiguration)
 {
     const Recording rec = fiveLines();
     ASSERT_EQ(loadBytes("run.qkd", qkdFile(rec.raw())), 0);
@@ -262,7 +262,7 @@ TEST_F(LoadedTestTest, LoadsAQkdFileWithItsLinesHeaderAndConfiguration)
     EXPECT_EQ(lineCount_(), 5);
 }
 
-TEST_F(LoadedTestTest, FramesAreTheLinesConvertedAndCommentsKeepTheirText)
+TEST_F(LoadedDataTest, FramesAreTheLinesConvertedAndCommentsKeepTheirText)
 {
     const Recording rec = fiveLines();
     ASSERT_EQ(loadBytes("run.qkd", qkdFile(rec.raw())), 0);
@@ -295,7 +295,7 @@ TEST_F(LoadedTestTest, FramesAreTheLinesConvertedAndCommentsKeepTheirText)
     EXPECT_EQ(value_(1, 231), 0x0505);
 }
 
-TEST_F(LoadedTestTest, GeneratedRunsLoadAsRecordedAndSaveByteForByte)
+TEST_F(LoadedDataTest, GeneratedRunsLoadAsRecordedAndSaveByteForByte)
 {
     for (const std::uint16_t version : {50, 51, 53}) {
         SCOPED_TRACE("format " + std::to_string(version));
@@ -347,7 +347,7 @@ TEST_F(LoadedTestTest, GeneratedRunsLoadAsRecordedAndSaveByteForByte)
     }
 }
 
-TEST_F(LoadedTestTest, CommentTextEndsWithItsLine)
+TEST_F(LoadedDataTest, CommentTextEndsWithItsLine)
 {
     // The text has no terminator before the line ends: what is given back stops there.
     Recording rec;
@@ -362,7 +362,7 @@ TEST_F(LoadedTestTest, CommentTextEndsWithItsLine)
     EXPECT_EQ(text(commentText_()), expected);
 }
 
-TEST_F(LoadedTestTest, AShortLineLeavesTheRestOfTheFrameZero)
+TEST_F(LoadedDataTest, AShortLineLeavesTheRestOfTheFrameZero)
 {
     Recording wide;
     wide.dataLine(7, 99.0f);
@@ -380,7 +380,7 @@ TEST_F(LoadedTestTest, AShortLineLeavesTheRestOfTheFrameZero)
     EXPECT_EQ(value_(1, 207), 0.0f);
 }
 
-TEST_F(LoadedTestTest, OlderFormatsFindTheirCommentFlagInsideTheLine)
+TEST_F(LoadedDataTest, OlderFormatsFindTheirCommentFlagInsideTheLine)
 {
     // Format 45 keeps the flag at 174 and the text at 30.
     Recording older;
@@ -419,7 +419,7 @@ TEST_F(LoadedTestTest, OlderFormatsFindTheirCommentFlagInsideTheLine)
     EXPECT_EQ(frame_(1, 0), -1);
 }
 
-TEST_F(LoadedTestTest, DamagedFilesLoadNothing)
+TEST_F(LoadedDataTest, DamagedFilesLoadNothing)
 {
     const Recording good = fiveLines();
 
@@ -484,7 +484,7 @@ TEST_F(LoadedTestTest, DamagedFilesLoadNothing)
     }
 }
 
-TEST_F(LoadedTestTest, OlderQkdVersionLoadsItsDataToTheEndOfTheFile)
+TEST_F(LoadedDataTest, OlderQkdVersionLoadsItsDataToTheEndOfTheFile)
 {
     // "1.00" files have no channel order section: the data section runs to the file's end.
     const Recording rec = fiveLines();
@@ -499,7 +499,7 @@ TEST_F(LoadedTestTest, OlderQkdVersionLoadsItsDataToTheEndOfTheFile)
     EXPECT_EQ(lineCount_(), 5);
 }
 
-TEST_F(LoadedTestTest, SavesTheTestAsTheRecordedDataCameFromTheController)
+TEST_F(LoadedDataTest, SavesTheTestAsTheRecordedDataCameFromTheController)
 {
     struct Case
     {
@@ -550,7 +550,7 @@ QK_TEST_CHILD(saveLoadedTestUnderFileSizeLimit)
     return library.function<SaveFn>("QKSaveMemoryToDDFFile")(args[1].c_str());
 }
 
-TEST_F(LoadedTestTest, AFailedSaveLeavesTheExistingFileAsItWas)
+TEST_F(LoadedDataTest, AFailedSaveLeavesTheExistingFileAsItWas)
 {
     const Recording rec = fiveLines();
     const std::filesystem::path qkd = writeFile("run.qkd", qkdFile(rec.raw()));
