@@ -2,10 +2,10 @@
 // shown. With --image it shows the test offscreen and saves an image of the main window instead
 // of waiting for the user; the exit code is 0 when the test was shown (and the image saved).
 
-#include "viewer/math_error_hook.h"
-#include "viewer/ostrel_app.h"
-#include "viewer/sdi_dec_frame.h"
-#include "viewer/viewer_globals.h"
+#include "viewer/core/math_error_hook.h"
+#include "viewer/app/ostrel_app.h"
+#include "viewer/frame/sdi_dec_frame.h"
+#include "viewer/core/viewer_globals.h"
 
 #include "datamodel/mx610.h"
 #include "platform/qt/message_bridge.h"

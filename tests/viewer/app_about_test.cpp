@@ -3,9 +3,9 @@
 
 #include "tests/viewer/viewer_fixture.h"
 
-#include "viewer/about_dialog.h"
-#include "viewer/command_ids.h"
-#include "viewer/sdi_dec_frame.h"
+#include "viewer/dialogs/about_dialog.h"
+#include "viewer/core/command_ids.h"
+#include "viewer/frame/sdi_dec_frame.h"
 
 #include "platform/process.h"
 

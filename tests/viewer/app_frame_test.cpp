@@ -3,11 +3,11 @@
 
 #include "tests/viewer/viewer_fixture.h"
 
-#include "viewer/command_ids.h"
-#include "viewer/scroll_codes.h"
-#include "viewer/sdi_dec_frame.h"
-#include "viewer/tab_win.h"
-#include "viewer/viewer_messages.h"
+#include "viewer/core/command_ids.h"
+#include "viewer/core/scroll_codes.h"
+#include "viewer/frame/sdi_dec_frame.h"
+#include "viewer/table/tab_win.h"
+#include "viewer/core/viewer_messages.h"
 
 #include "platform/message_queue.h"
 #include "platform/registry.h"

@@ -3,8 +3,8 @@
 
 #include "tests/viewer/viewer_fixture.h"
 
-#include "viewer/ostrel_app.h"
-#include "viewer/viewer_globals.h"
+#include "viewer/app/ostrel_app.h"
+#include "viewer/core/viewer_globals.h"
 
 #include "platform/message.h"
 #include "platform/message_queue.h"

@@ -3,8 +3,8 @@
 
 #include "tests/viewer/viewer_fixture.h"
 
-#include "viewer/sdi_dec_frame.h"
-#include "viewer/tab_win.h"
+#include "viewer/frame/sdi_dec_frame.h"
+#include "viewer/table/tab_win.h"
 
 #include <QApplication>
 #include <QImage>

@@ -4,8 +4,8 @@
 
 #include "tests/viewer/viewer_fixture.h"
 
-#include "viewer/tab_win.h"
-#include "viewer/view_rules.h"
+#include "viewer/table/tab_win.h"
+#include "viewer/core/view_rules.h"
 
 #include "platform/qt/message_bridge.h"
 #include "support/byte_order.h"

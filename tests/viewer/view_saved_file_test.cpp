@@ -3,13 +3,13 @@
 
 #include "tests/viewer/viewer_fixture.h"
 
-#include "viewer/command_ids.h"
-#include "viewer/qkcomm.h"
+#include "viewer/core/command_ids.h"
+#include "viewer/document/qkcomm.h"
 #include "viewer/resources/string_table.h"
-#include "viewer/scroll_codes.h"
-#include "viewer/sdi_dec_frame.h"
-#include "viewer/tab_win.h"
-#include "viewer/view_rules.h"
+#include "viewer/core/scroll_codes.h"
+#include "viewer/frame/sdi_dec_frame.h"
+#include "viewer/table/tab_win.h"
+#include "viewer/core/view_rules.h"
 
 #include "support/channel_page.h"
 #include "support/path.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "viewer/ostrel_app.h"
-#include "viewer/viewer_globals.h"
+#include "viewer/app/ostrel_app.h"
+#include "viewer/core/viewer_globals.h"
 
 #include "datamodel/mx610.h"
 #include "platform/process.h"
@@ -9,7 +9,7 @@
 #include "tests/common/message_box_recorder.h"
 #include "tests/common/session_fixture.h"
 #include "tests/printer/host_test_files.h"
-#include "tests/viewer_model/view_fake_binding.h"
+#include "tests/viewer_document/bound_library.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "viewer/resources/main_menu.h"
 
-#include "viewer/command_ids.h"
+#include "viewer/core/command_ids.h"
 #include "viewer/resources/string_table.h"
 
 #include "platform/qt/windows1252.h"

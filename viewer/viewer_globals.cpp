@@ -1,5 +1,0 @@
-#include "viewer/viewer_globals.h"
-
-MX610 *Mx610 = nullptr;
-int CurrentScreen = 0;
-std::uint8_t MathErrorFlag = 0;
