@@ -61,7 +61,7 @@ int main(int argc, char **argv)
     InstallMathErrorHook();
     int result = 0;
     {
-        ostrelApp viewer;
+        ostrelApp viewer(*binding);
         if (!viewer.Start()) {
             std::fprintf(stderr, "qk_viewer_demo: the viewer did not start\n");
             result = 3;

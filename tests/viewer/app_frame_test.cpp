@@ -88,19 +88,19 @@ TEST_F(AppFrameTest, RemoteViewRequestsViewTheCurrentTestOrOpenTheDialog)
     ASSERT_TRUE(other.answered());
     EXPECT_EQ(other.value, 0);
     EXPECT_TRUE(dialogTitles.empty());
-    EXPECT_FALSE(app.dataWindow->IsDataLoaded());
+    EXPECT_FALSE(app.Document().IsDataLoaded());
 
     const platform::SendResult saved = send(frame, viewermsg::RemoteViewMessage, 2);
     ASSERT_TRUE(saved.answered());
     EXPECT_EQ(saved.value, 0);
     EXPECT_EQ(dialogTitles.size(), 1u) << "View Saved Test's dialog";
-    EXPECT_FALSE(app.dataWindow->IsDataLoaded()) << "the dialog was cancelled";
+    EXPECT_FALSE(app.Document().IsDataLoaded()) << "the dialog was cancelled";
 
     const platform::SendResult current = send(frame, viewermsg::RemoteViewMessage, 1);
     ASSERT_TRUE(current.answered());
     EXPECT_EQ(current.value, 0);
-    EXPECT_EQ(app.shownFileLabel, "memory data");
-    EXPECT_EQ(app.dataWindow->LineCount(), 18);
+    EXPECT_EQ(app.ShownFileLabel(), "memory data");
+    EXPECT_EQ(app.Document().LineCount(), 18);
     EXPECT_TRUE(boxes.requests().empty());
     EXPECT_EQ(dialogTitles.size(), 1u);
 }
@@ -108,16 +108,21 @@ TEST_F(AppFrameTest, RemoteViewRequestsViewTheCurrentTestOrOpenTheDialog)
 TEST_F(AppFrameTest, ARequestDuringTheDataWindowsSetUpWaitsForItsEnd)
 {
     ostrelApp &app = startViewer();
-    SDIDecFrame &frame = *app.Frame();
-    app.dataWindow->setupDone = false;
+    // A frame of the viewer's commands whose data window is not set up yet.
+    TestDocument document(*Mx610);
+    TAB_WIN *window = new TAB_WIN(document);
+    SDIDecFrame frame(app.Commands(), window, "waiting");
     send(frame, viewermsg::RemoteViewMessage, 2);
     EXPECT_TRUE(dialogTitles.empty());
 
-    app.dataWindow->setupDone = true;
-    frame.RunPendingRemoteView();
+    // The set-up's end is a message of its own, after which the request runs.
+    window->SetupWindow();
+    EXPECT_TRUE(dialogTitles.empty());
+    platform::processPendingMessages();
     EXPECT_EQ(dialogTitles.size(), 1u);
     frame.RunPendingRemoteView();
     EXPECT_EQ(dialogTitles.size(), 1u) << "carried out once";
+    frame.CleanupWindow();
 }
 
 TEST_F(AppFrameTest, AToolRunsItsProgramWithTheParameterTextAsOneArgument)
@@ -174,9 +179,9 @@ TEST_F(AppFrameTest, AToolRunsItsProgramWithTheParameterTextAsOneArgument)
     EXPECT_TRUE(boxes.requests().empty());
 
     // Commands beyond the tools' ids that reach the frame are the application's.
-    ASSERT_TRUE(app.toolBar->isVisible());
+    ASSERT_TRUE(app.ToolBar()->isVisible());
     platform::sendMessage(frame.Handle(), platform::WM_COMMAND, cmd::CM_VIEWTOOLBAR, 0);
-    EXPECT_FALSE(app.toolBar->isVisible());
+    EXPECT_FALSE(app.ToolBar()->isVisible());
     platform::sendMessage(frame.Handle(), platform::WM_COMMAND, cmd::CM_EXIT, 0);
     EXPECT_FALSE(frame.isVisible());
 }
@@ -200,9 +205,9 @@ TEST_F(AppFrameTest, DroppedFilesProposeTheLastOneAndOpenNothing)
     QApplication::sendEvent(&frame, &drop);
     EXPECT_TRUE(drop.isAccepted());
 
-    EXPECT_EQ(app.openFileData.fileName, third.string());
-    EXPECT_FALSE(app.dataWindow->IsDataLoaded());
-    EXPECT_TRUE(app.shownFileLabel.empty());
+    EXPECT_EQ(app.OpenData().fileName, third.string());
+    EXPECT_FALSE(app.Document().IsDataLoaded());
+    EXPECT_TRUE(app.ShownFileLabel().empty());
     EXPECT_TRUE(dialogTitles.empty());
     EXPECT_TRUE(boxes.requests().empty());
 
@@ -231,7 +236,7 @@ TEST_F(AppFrameTest, TheScrollBarsFollowTheDesktopRulesAndReportToTheDataWindow)
     {
         // The rules themselves, on a frame without a client (the data window sets its bars
         // again whenever it is resized).
-        SDIDecFrame bare(app, nullptr, "bare");
+        SDIDecFrame bare(app.Commands(), nullptr, "bare");
         QScrollBar *bar = bare.ScrollBar(scroll::SB_VERT);
         ASSERT_NE(bar, nullptr);
         EXPECT_NE(bare.ScrollBar(scroll::SB_HORZ), bar);
@@ -268,25 +273,25 @@ TEST_F(AppFrameTest, TheScrollBarsFollowTheDesktopRulesAndReportToTheDataWindow)
     ASSERT_EQ(app.ViewTestData(path.string().c_str()), 0);
     ASSERT_TRUE(vertical->isVisibleTo(&frame));
     ASSERT_TRUE(vertical->isEnabled());
-    EXPECT_EQ(app.dataWindow->topLine, 1);
+    EXPECT_EQ(app.DataWindow()->TopLine(), 1);
     vertical->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(app.dataWindow->topLine, 2);
+    EXPECT_EQ(app.DataWindow()->TopLine(), 2);
     EXPECT_EQ(vertical->value(), 2);
     vertical->triggerAction(QAbstractSlider::SliderToMaximum);
-    const int bottom = app.dataWindow->topLine;
+    const int bottom = app.DataWindow()->TopLine();
     EXPECT_GT(bottom, 2);
     EXPECT_EQ(vertical->value(), bottom);
     vertical->triggerAction(QAbstractSlider::SliderToMinimum);
-    EXPECT_EQ(app.dataWindow->topLine, 1);
+    EXPECT_EQ(app.DataWindow()->TopLine(), 1);
 
     // Dragging: the thumb follows, the table moves on release.
     vertical->setSliderDown(true);
     vertical->setSliderPosition(60);
-    EXPECT_EQ(app.dataWindow->topLine, 1) << "the table keeps its place while the thumb moves";
+    EXPECT_EQ(app.DataWindow()->TopLine(), 1) << "the table keeps its place while the thumb moves";
     vertical->setSliderDown(false);
-    EXPECT_EQ(app.dataWindow->topLine, 60);
+    EXPECT_EQ(app.DataWindow()->TopLine(), 60);
     EXPECT_EQ(vertical->value(), 60);
-    EXPECT_EQ(app.pageGadget->text(), QString("Page 2"));
+    EXPECT_EQ(app.PageGadget()->text(), QString("Page 2"));
 }
 
 TEST_F(AppFrameTest, TilingPutsTheFrameOnTheRightHalfOfTheWorkArea)
@@ -311,16 +316,16 @@ TEST_F(AppFrameTest, TheStatusBarShowsTheShownTest)
     ostrelApp &app = startViewer();
     ASSERT_EQ(app.ViewTestData(path.string().c_str()), 0);
 
-    EXPECT_EQ(app.statusMessage->text(), QString("45 lines total"));
-    EXPECT_EQ(app.configGadget->text(), QString("Config: ENGINE1"));
-    EXPECT_EQ(app.pageGadget->text(), QString("Page 1"));
+    EXPECT_EQ(app.StatusMessage()->text(), QString("45 lines total"));
+    EXPECT_EQ(app.ConfigGadget()->text(), QString("Config: ENGINE1"));
+    EXPECT_EQ(app.PageGadget()->text(), QString("Page 1"));
     const auto value = [&](std::uint16_t channel) {
         return static_cast<float>(test.data.expectedValue(1, channel).value_or(-1.0));
     };
     char expected[128];
     std::snprintf(expected, sizeof expected, "Tested on: %2.0f/%2.0f/%4.0f at %2.0f:%2.0f",
                   value(233), value(234), value(232), value(200), value(201));
-    EXPECT_EQ(app.testedOnGadget->text().toStdString(), expected);
+    EXPECT_EQ(app.TestedOnGadget()->text().toStdString(), expected);
 
     const struct
     {
@@ -329,14 +334,14 @@ TEST_F(AppFrameTest, TheStatusBarShowsTheShownTest)
     } counts[] = {{0, "No data"}, {1, "1 line total"}, {300, "300 lines total"}};
     for (const auto &c : counts) {
         app.ShowLineCount(c.lines);
-        EXPECT_EQ(app.statusMessage->text(), QString(c.text));
+        EXPECT_EQ(app.StatusMessage()->text(), QString(c.text));
     }
     app.ClearTestedOn();
     app.ClearConfigName();
     app.ClearPageNumber();
-    EXPECT_TRUE(app.testedOnGadget->text().isEmpty());
-    EXPECT_TRUE(app.configGadget->text().isEmpty());
-    EXPECT_TRUE(app.pageGadget->text().isEmpty());
+    EXPECT_TRUE(app.TestedOnGadget()->text().isEmpty());
+    EXPECT_TRUE(app.ConfigGadget()->text().isEmpty());
+    EXPECT_TRUE(app.PageGadget()->text().isEmpty());
 }
 
 TEST_F(AppFrameTest, ActivationHandsAPendingActivationToTheDataWindow)
@@ -347,10 +352,10 @@ TEST_F(AppFrameTest, ActivationHandsAPendingActivationToTheDataWindow)
     // What reaches the data window's platform window, watched beside its own procedure.
     static std::vector<platform::Message> seen;
     seen.clear();
-    const platform::WindowHandle watched = app.dataWindow->Handle();
-    app.dataWindow->activationPending = true;
+    const platform::WindowHandle watched = app.DataWindow()->Handle();
+    app.DataWindow()->SetActivationPending(true);
     frame.activateWindow();
-    EXPECT_TRUE(qktest::runQtUntil([&] { return !app.dataWindow->activationPending; }));
+    EXPECT_TRUE(qktest::runQtUntil([&] { return !app.DataWindow()->IsActivationPending(); }));
     platform::Message message;
     while (platform::peekMessage(message)) {
         if (message.window == watched)

@@ -86,17 +86,16 @@ TEST_F(AppStartupTest, TheFrameIsFoundByItsClassWithCaptionMenuAndBars)
     EXPECT_EQ(platform::windowText(frame->Handle()), "Halvex Data");
     EXPECT_EQ(frame->windowTitle(), QString("Halvex Data"));
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(app.dataWindow->Frame(), frame);
-    EXPECT_EQ(app.dataWindow->window(), frame) << "the data window is the frame's client";
+    EXPECT_EQ(app.DataWindow()->window(), frame) << "the data window is the frame's client";
     EXPECT_EQ(TheApplication, &app);
 
-    ASSERT_NE(app.toolBar, nullptr);
-    ASSERT_NE(app.statusBar, nullptr);
-    EXPECT_TRUE(app.toolBar->isVisible());
-    EXPECT_TRUE(app.statusBar->isVisible());
-    EXPECT_EQ(frame->statusBar(), app.statusBar);
-    for (QLabel *gadget :
-         {app.statusMessage, app.testedOnGadget, app.configGadget, app.pageGadget}) {
+    ASSERT_NE(app.ToolBar(), nullptr);
+    ASSERT_NE(app.StatusBar(), nullptr);
+    EXPECT_TRUE(app.ToolBar()->isVisible());
+    EXPECT_TRUE(app.StatusBar()->isVisible());
+    EXPECT_EQ(frame->statusBar(), app.StatusBar());
+    for (const QLabel *gadget :
+         {app.StatusMessage(), app.TestedOnGadget(), app.ConfigGadget(), app.PageGadget()}) {
         ASSERT_NE(gadget, nullptr);
         EXPECT_TRUE(gadget->text().isEmpty());
     }
@@ -143,22 +142,22 @@ TEST_F(AppStartupTest, TheFrameIsFoundByItsClassWithCaptionMenuAndBars)
     EXPECT_TRUE(frame->CommandAction(2417)->statusTip().isEmpty());
 
     // The ten page buttons: exclusive, the first one down.
-    for (std::size_t i = 0; i < app.screenButtons.size(); ++i) {
-        ASSERT_NE(app.screenButtons[i], nullptr) << i;
-        EXPECT_EQ(app.screenButtons[i]->isChecked(), i == 0) << i;
-        EXPECT_EQ(app.screenButtons[i]->data().toInt(), 2300 + int(i));
+    for (std::size_t i = 0; i < app.ScreenButtons().size(); ++i) {
+        ASSERT_NE(app.ScreenButtons()[i], nullptr) << i;
+        EXPECT_EQ(app.ScreenButtons()[i]->isChecked(), i == 0) << i;
+        EXPECT_EQ(app.ScreenButtons()[i]->data().toInt(), 2300 + int(i));
     }
-    ASSERT_NE(app.screenButtons[0]->actionGroup(), nullptr);
-    EXPECT_TRUE(app.screenButtons[0]->actionGroup()->isExclusive());
+    ASSERT_NE(app.ScreenButtons()[0]->actionGroup(), nullptr);
+    EXPECT_TRUE(app.ScreenButtons()[0]->actionGroup()->isExclusive());
     EXPECT_TRUE(boxes.requests().empty());
 }
 
 TEST_F(AppStartupTest, TheStartUpSettingsReachTheDataWindowAndMissingOnesAreWritten)
 {
     ostrelApp &first = startViewer();
-    EXPECT_EQ(first.dataWindow->autoRefresh, 0);
-    EXPECT_EQ(first.dataWindow->printHeaderPage, 1);
-    EXPECT_EQ(first.dataWindow->printColumnData, 1);
+    EXPECT_EQ(first.Document().AutoRefresh(), false);
+    EXPECT_EQ(first.Document().PrintHeaderPage(), 1);
+    EXPECT_EQ(first.Document().PrintColumnData(), 1);
     EXPECT_FALSE(first.Frame()->CommandAction(cmd::CM_AUTODATAREFRESH)->isChecked());
     EXPECT_EQ(setting("Auto Data Refresh"), "0");
     EXPECT_EQ(setting("Print Header Pg"), "1");
@@ -170,9 +169,9 @@ TEST_F(AppStartupTest, TheStartUpSettingsReachTheDataWindowAndMissingOnesAreWrit
     ASSERT_TRUE(SetSuiteRegString(ViewerKey, "Print column data", "0 columns"));
     first.Frame()->close();
     ostrelApp &second = startViewer();
-    EXPECT_EQ(second.dataWindow->autoRefresh, 1);
-    EXPECT_EQ(second.dataWindow->printHeaderPage, 0);
-    EXPECT_EQ(second.dataWindow->printColumnData, 0);
+    EXPECT_EQ(second.Document().AutoRefresh(), true);
+    EXPECT_EQ(second.Document().PrintHeaderPage(), 0);
+    EXPECT_EQ(second.Document().PrintColumnData(), 0);
     EXPECT_TRUE(second.Frame()->CommandAction(cmd::CM_AUTODATAREFRESH)->isChecked());
 }
 
@@ -262,7 +261,7 @@ TEST_F(AppStartupTest, TheViewMenuShowsAndHidesTheBars)
     {
         int id;
         QWidget *bar;
-    } bars[] = {{cmd::CM_VIEWSTATUSBAR, app.statusBar}, {cmd::CM_VIEWTOOLBAR, app.toolBar}};
+    } bars[] = {{cmd::CM_VIEWSTATUSBAR, app.StatusBar()}, {cmd::CM_VIEWTOOLBAR, app.ToolBar()}};
     for (const auto &b : bars) {
         frame.CommandAction(b.id)->trigger();
         EXPECT_FALSE(b.bar->isVisible()) << b.id;
@@ -293,14 +292,14 @@ TEST_F(AppStartupTest, AViewerClosedWhileItWaitsForTheLinkEndsItsStart)
             return posted.load();
         });
     });
-    ostrelApp app;
+    ostrelApp app(*Mx610);
     const bool started = app.Start();
     closer.join();
     ASSERT_TRUE(posted);
     EXPECT_FALSE(started);
     EXPECT_EQ(Mx610->GetWinHandle(3), 0u) << "the data window left the process registry";
-    EXPECT_FALSE(app.dataWindow->timerRunning);
-    EXPECT_FALSE(app.dataWindow->setupDone);
+    EXPECT_FALSE(app.DataWindow()->IsTimerRunning());
+    EXPECT_FALSE(app.DataWindow()->IsSetupDone());
     EXPECT_FALSE(app.Frame()->isVisible());
     EXPECT_TRUE(storedPlacement().has_value()) << "the close stored the placement";
 }

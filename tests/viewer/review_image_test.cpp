@@ -36,8 +36,8 @@ TEST_F(ReviewImageTest, TheMainWindowWithATestShownIsSavedForReview)
     ASSERT_TRUE(image.save(QString::fromStdString(saved.string())));
     EXPECT_GT(fs::file_size(saved), 0u);
     // What the image shows: the test and its first lines, with nothing reported wrong.
-    EXPECT_TRUE(app.dataWindow->IsDataLoaded());
-    EXPECT_EQ(app.dataWindow->topLine, 1);
+    EXPECT_TRUE(app.Document().IsDataLoaded());
+    EXPECT_EQ(app.DataWindow()->TopLine(), 1);
     EXPECT_TRUE(boxes.requests().empty());
 }
 

@@ -4,6 +4,7 @@
 #include "viewer/core/display_groups.h"
 #include "viewer/core/scroll_codes.h"
 #include "viewer/frame/sdi_dec_frame.h"
+#include "viewer/document/test_document.h"
 #include "viewer/table/tab_win.h"
 #include "viewer/table/table_canvas.h"
 #include "viewer/core/table_scroll.h"
@@ -123,7 +124,7 @@ protected:
     // included.
     void place(TAB_WIN &window, int rows, int columnPixels)
     {
-        window.resize(columnPixels, rows * window.lineHeight);
+        window.resize(columnPixels, rows * window.LineHeight());
         window.show();
         window.UpdateScrollRanges();
     }
@@ -131,17 +132,10 @@ protected:
     // The test loaded and shown as the loader leaves it.
     void load(TAB_WIN &window, const fs::path &path)
     {
-        const std::string file = path.string();
-        ASSERT_EQ(Mx610->LoadStoredData(file.c_str(), 0), 0);
-        std::vector<char> block(ChannelOrderBlockSize);
-        ASSERT_EQ(Mx610->ReadChannelOrder(file.c_str(), block.data()), 0);
-        std::copy(block.begin(), block.end(), window.channelOrder.begin());
-        window.BuildDisplayGroups();
-        window.lineCount = Mx610->GetNumQKLIBLoadedDataLines();
-        window.dataLoaded = true;
-        window.topLine = 1;
-        window.firstColumn = 0;
-        window.horzPosition = 0;
+        ASSERT_EQ(window.Document().Load(path.string().c_str(), true), 0);
+        ASSERT_EQ(window.TopLine(), 1);
+        ASSERT_EQ(window.FirstColumn(), 0);
+        // What the recompute command posted by the load does once the loop runs.
         window.UpdateScrollRanges();
     }
 
@@ -214,7 +208,8 @@ protected:
 
 TEST_F(TableWindowTest, BeforeAnyLoadTheWindowSaysNoDataFileOpen)
 {
-    TAB_WIN window;
+    TestDocument document(*Mx610);
+    TAB_WIN window(document);
     place(window, 30, 640);
     const RecordingCanvas canvas = paint(window);
     ASSERT_EQ(canvas.filled.size(), 1u);
@@ -227,19 +222,20 @@ TEST_F(TableWindowTest, BeforeAnyLoadTheWindowSaysNoDataFileOpen)
     // Scrolling does nothing without data.
     window.EvKeyDown(Qt::Key_PageDown, false);
     window.EvKeyDown(Qt::Key_End, false);
-    EXPECT_EQ(window.topLine, 1);
-    EXPECT_EQ(window.firstColumn, 0);
+    EXPECT_EQ(window.TopLine(), 1);
+    EXPECT_EQ(window.FirstColumn(), 0);
 }
 
 TEST_F(TableWindowTest, PaintsTheHeaderTheValuesAndTheCommentsOfALoadedTest)
 {
     const fs::path path = writeTest("Power", 60, &test);
-    TAB_WIN window;
-    place(window, 70, 9 * 8 * window.charWidth);
+    TestDocument document(*Mx610);
+    TAB_WIN window(document);
+    place(window, 70, 9 * 8 * window.CharWidth());
     load(window, path);
-    ASSERT_EQ(window.lineCount, 60);
-    ASSERT_EQ(window.visibleColumns, 9);
-    const int h = window.lineHeight;
+    ASSERT_EQ(window.Document().LineCount(), 60);
+    ASSERT_EQ(window.VisibleColumns(), 9);
+    const int h = window.LineHeight();
 
     const RecordingCanvas canvas = paint(window);
     const auto heading = canvas.at(0);
@@ -275,17 +271,18 @@ TEST_F(TableWindowTest, PaintsTheHeaderTheValuesAndTheCommentsOfALoadedTest)
     }
     EXPECT_EQ(comments, 1); // line 40
     // Rows past the last line are a single blank.
-    for (int r = 60; r < window.visibleRows - 5; ++r)
+    for (int r = 60; r < window.VisibleRows() - 5; ++r)
         EXPECT_EQ(canvas.at((r + 5) * h)->text, " ") << "row " << r;
 }
 
 TEST_F(TableWindowTest, PrintedPagesShowAsNumbersAndRules)
 {
     const fs::path path = writeTest("Long", 200, &test);
-    TAB_WIN window;
+    TestDocument document(*Mx610);
+    TAB_WIN window(document);
     place(window, 60, 640);
     load(window, path);
-    const int h = window.lineHeight;
+    const int h = window.LineHeight();
 
     struct Case
     {
@@ -295,8 +292,7 @@ TEST_F(TableWindowTest, PrintedPagesShowAsNumbersAndRules)
     };
     for (const Case &c : {Case {1, {"1", "2"}, {39, 79}}, Case {40, {"2", "3"}, {0, 40, 80}}}) {
         window.EvVScroll(scroll::SB_THUMBPOSITION, c.top);
-        window.fullRepaint = 1;
-        ASSERT_EQ(window.topLine, c.top);
+        ASSERT_EQ(window.TopLine(), c.top);
         const RecordingCanvas canvas = paint(window);
         std::vector<std::string> numbers;
         for (const auto &mark : canvas.centred) {
@@ -315,7 +311,6 @@ TEST_F(TableWindowTest, PrintedPagesShowAsNumbersAndRules)
             rules.push_back((line.y1 + 1) / h - 6);
         }
         EXPECT_EQ(rules, c.ruleRows) << "top " << c.top;
-        EXPECT_EQ(window.fullRepaint, 0);
         // A paint that merely shows the window again draws the same numbers in the same boxes.
         const RecordingCanvas again = paint(window);
         ASSERT_EQ(again.centred.size(), canvas.centred.size());
@@ -325,20 +320,20 @@ TEST_F(TableWindowTest, PrintedPagesShowAsNumbersAndRules)
         }
     }
     window.EvKeyDown(Qt::Key_Down, false);
-    EXPECT_EQ(window.fullRepaint, 1);
     EXPECT_EQ(paint(window).centred.size(), 2u);
 }
 
 TEST_F(TableWindowTest, KeysPageAndScrollTheTable)
 {
     const fs::path path = writeTest("Keys", 200, &test);
-    TAB_WIN window;
+    TestDocument document(*Mx610);
+    TAB_WIN window(document);
     // Thirty rows; one and a bit columns, so that the page's three channels need scrolling.
-    place(window, 30, 8 * window.charWidth + 10);
+    place(window, 30, 8 * window.CharWidth() + 10);
     load(window, path);
-    ASSERT_EQ(window.visibleRows, 30);
-    ASSERT_EQ(window.visibleColumns, 2);
-    const int h = window.lineHeight;
+    ASSERT_EQ(window.VisibleRows(), 30);
+    ASSERT_EQ(window.VisibleColumns(), 2);
+    const int h = window.LineHeight();
     const std::vector<std::uint16_t> &channels = test.pages[0].channels;
 
     const auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -362,7 +357,7 @@ TEST_F(TableWindowTest, KeysPageAndScrollTheTable)
     };
     for (const auto &step : vertical) {
         press(step.key, step.modifiers);
-        EXPECT_EQ(window.topLine, step.top) << "key " << step.key;
+        EXPECT_EQ(window.TopLine(), step.top) << "key " << step.key;
     }
 
     press(Qt::Key_PageDown);
@@ -372,7 +367,7 @@ TEST_F(TableWindowTest, KeysPageAndScrollTheTable)
 
     // End shows the page's last columns: the third channel, then an empty slot.
     press(Qt::Key_End);
-    EXPECT_EQ(window.firstColumn, 2);
+    EXPECT_EQ(window.FirstColumn(), 2);
     canvas = paint(window);
     EXPECT_EQ(canvas.at(h)->text,
               "  " + test.data.channel(channels[2])->name + std::string(8, ' '));
@@ -390,7 +385,7 @@ TEST_F(TableWindowTest, KeysPageAndScrollTheTable)
     };
     for (const auto &step : horizontal) {
         press(step.key, step.modifiers);
-        EXPECT_EQ(window.firstColumn, step.first) << "key " << step.key;
+        EXPECT_EQ(window.FirstColumn(), step.first) << "key " << step.key;
     }
     canvas = paint(window);
     expectDataRow(canvas.at(5 * h)->text, 25, {channels[0], channels[1]}, 2);
@@ -399,33 +394,35 @@ TEST_F(TableWindowTest, KeysPageAndScrollTheTable)
 TEST_F(TableWindowTest, SetUpRegistersTheWindowAndCleanUpTakesItBack)
 {
     ASSERT_EQ(Mx610->GetWinHandle(1), 0u) << "no communications program in this session";
-    TAB_WIN window;
-    window.SetupWindow(nullptr);
+    TestDocument document(*Mx610);
+    TAB_WIN window(document);
+    window.SetupWindow();
     const platform::WindowHandle handle = window.Handle();
     ASSERT_NE(handle, 0u);
     EXPECT_EQ(Mx610->GetWinHandle(3), handle);
     EXPECT_EQ(platform::windowClassName(handle), std::optional<std::string>("TAB_WIN"));
-    EXPECT_TRUE(window.setupDone);
-    EXPECT_TRUE(window.timerRunning);
+    EXPECT_TRUE(window.IsSetupDone());
+    EXPECT_TRUE(window.IsTimerRunning());
     EXPECT_TRUE(boxes.requests().empty());
 
     // The command that recomputes the scroll ranges arrives as a message.
-    window.resize(400, 20 * window.lineHeight);
+    window.resize(400, 20 * window.LineHeight());
     const platform::SendResult answer
             = platform::sendMessage(handle, platform::WM_COMMAND, cmd::CM_RECOMPUTESCROLL, 0);
     EXPECT_TRUE(answer.answered());
-    EXPECT_EQ(window.visibleRows, 20);
+    EXPECT_EQ(window.VisibleRows(), 20);
 
     window.CleanupWindow();
-    EXPECT_FALSE(window.timerRunning);
+    EXPECT_FALSE(window.IsTimerRunning());
     EXPECT_EQ(Mx610->GetWinHandle(3), 0u);
 }
 
 TEST_F(TableWindowTest, ATimerThatCannotBeHadIsReported)
 {
-    TAB_WIN window; // not set up: no platform window to carry the timer
+    TestDocument document(*Mx610);
+    TAB_WIN window(document); // not set up: no platform window to carry the timer
     window.StartTimer();
-    EXPECT_FALSE(window.timerRunning);
+    EXPECT_FALSE(window.IsTimerRunning());
     const auto requests = boxes.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].text,
@@ -438,8 +435,9 @@ TEST_F(TableWindowTest, ATimerThatCannotBeHadIsReported)
 TEST_F(TableWindowTest, ConstructionRegistersTheFileTypesAndReadsThePromptSetting)
 {
     {
-        TAB_WIN window;
-        EXPECT_TRUE(window.promptDeleteAvg);
+        TestDocument document(*Mx610);
+        TAB_WIN window(document);
+        EXPECT_TRUE(window.Document().PromptDeleteAverage());
     }
     std::string stored;
     ASSERT_TRUE(GetSuiteRegString("Applications\\Ostrel", "Prompt to del avg file", stored, 512,
@@ -473,8 +471,9 @@ TEST_F(TableWindowTest, ConstructionRegistersTheFileTypesAndReadsThePromptSettin
     const std::pair<const char *, bool> prompts[] = {{"0", false}, {"1", true}, {"no", true}};
     for (const auto &[text, prompt] : prompts) {
         ASSERT_TRUE(SetSuiteRegString("Applications\\Ostrel", "Prompt to del avg file", text));
-        TAB_WIN window;
-        EXPECT_EQ(window.promptDeleteAvg, prompt) << text;
+        TestDocument document(*Mx610);
+        TAB_WIN window(document);
+        EXPECT_EQ(window.Document().PromptDeleteAverage(), prompt) << text;
     }
 }
 
@@ -486,14 +485,13 @@ TEST_F(TableWindowTest, ConstructionReadsTheActiveTestGroupsChannelOrder)
     ASSERT_EQ(Mx610->ReadChannelOrder(nullptr, expected.data()), 0);
     ASSERT_NE(std::count(expected.begin(), expected.end(), '\0'),
               static_cast<std::ptrdiff_t>(expected.size()));
-    TAB_WIN window;
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), window.channelOrder.begin(),
+    TestDocument document(*Mx610);
+    TAB_WIN window(document);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), window.Document().ChannelOrder().begin(),
                            [](char a, std::uint8_t b) { return std::uint8_t(a) == b; }));
-    EXPECT_EQ(window.topLine, 1);
-    EXPECT_EQ(window.fullRepaint, 1);
-    EXPECT_EQ(window.printRange,
+    EXPECT_EQ(window.TopLine(), 1);
+    EXPECT_EQ(window.Document().PrintRange(),
               (std::array<std::uint16_t, 5> {1, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
-    EXPECT_EQ(TheDataWindow, &window);
 }
 
 TEST_F(TableWindowTest, StartUpWaitEndsOnTheLinkTheProgramLeavingOrAQuit)
@@ -516,11 +514,12 @@ TEST_F(TableWindowTest, StartUpWaitEndsOnTheLinkTheProgramLeavingOrAQuit)
                       else
                           platform::postQuitMessage(7);
                   });
-        TAB_WIN window;
-        window.SetupWindow(nullptr);
+        TestDocument document(*Mx610);
+        TAB_WIN window(document);
+        window.SetupWindow();
         platform::killTimer(0, timer);
         EXPECT_GE(ticks, 3) << "the window did not wait";
-        EXPECT_TRUE(window.setupDone);
+        EXPECT_TRUE(window.IsSetupDone());
         EXPECT_EQ(Mx610->GetWinHandle(3), window.Handle());
         if (end == End::Quit) {
             // The quit request is still there for the loop around.
@@ -536,7 +535,8 @@ TEST_F(TableWindowTest, StartUpWaitEndsOnTheLinkTheProgramLeavingOrAQuit)
 TEST_F(TableWindowTest, ThePainterDrawsTheTableOnTheWindow)
 {
     const fs::path path = writeTest("Image", 60, &test);
-    TAB_WIN window;
+    TestDocument document(*Mx610);
+    TAB_WIN window(document);
     place(window, 50, 640);
     load(window, path);
     const QImage image = window.grab().toImage();
@@ -546,13 +546,13 @@ TEST_F(TableWindowTest, ThePainterDrawsTheTableOnTheWindow)
         image.save(QString::fromStdString((fs::path(dir) / "table_window.png").string()));
     }
     // The rule under line 40 runs across the window in blue.
-    const int y = tablescroll::RuleY(39, window.lineHeight);
+    const int y = tablescroll::RuleY(39, window.LineHeight());
     for (int x : {0, 320, 639})
         EXPECT_EQ(image.pixelColor(x, y), Blue) << "x " << x;
     // The heading is drawn in blue somewhere on the first row; the names row in the text colour.
     bool headingBlue = false;
     for (int x = 0; x < image.width() && !headingBlue; ++x) {
-        for (int row = 0; row < window.lineHeight && !headingBlue; ++row)
+        for (int row = 0; row < window.LineHeight() && !headingBlue; ++row)
             headingBlue = image.pixelColor(x, row) == Blue;
     }
     EXPECT_TRUE(headingBlue);
@@ -565,7 +565,7 @@ TEST_F(TableWindowTest, InTheFrameTheBarsFollowTheTable)
     TAB_WIN &window = *app.DataWindow();
     SDIDecFrame &frame = *app.Frame();
     EXPECT_EQ(Mx610->GetWinHandle(3), window.Handle());
-    EXPECT_TRUE(window.setupDone);
+    EXPECT_TRUE(window.IsSetupDone());
 
     // Nothing shown: both bars hidden.
     for (int bar : {scroll::SB_VERT, scroll::SB_HORZ}) {
@@ -579,7 +579,7 @@ TEST_F(TableWindowTest, InTheFrameTheBarsFollowTheTable)
 
     // Two pixels more than six columns: the vertical bar that comes with the data takes a
     // column away, while the ranges are being set.
-    const int columnWidth = 8 * window.charWidth;
+    const int columnWidth = 8 * window.CharWidth();
     frame.resize(420, 500);
     ASSERT_TRUE(qktest::runQtUntil([&] { return window.height() < 480; }));
     const int narrow = frame.width() + 6 * columnWidth + 2 - window.width();
@@ -594,50 +594,50 @@ TEST_F(TableWindowTest, InTheFrameTheBarsFollowTheTable)
     int minimum = -1, maximum = -1;
     frame.GetScrollRange(scroll::SB_VERT, minimum, maximum);
     EXPECT_EQ(minimum, 1);
-    EXPECT_EQ(maximum, 200 - window.visibleRows + 6);
+    EXPECT_EQ(maximum, 200 - window.VisibleRows() + 6);
     frame.GetScrollRange(scroll::SB_HORZ, minimum, maximum);
     EXPECT_EQ(minimum, 0);
     EXPECT_EQ(maximum, 9 - fitting);
 
     window.EvKeyDown(Qt::Key_PageDown, false);
-    EXPECT_EQ(window.topLine, 1 + window.visibleRows - 6);
-    EXPECT_EQ(frame.GetScrollPos(scroll::SB_VERT), window.topLine);
+    EXPECT_EQ(window.TopLine(), 1 + window.VisibleRows() - 6);
+    EXPECT_EQ(frame.GetScrollPos(scroll::SB_VERT), window.TopLine());
 
     // End: the last columns, the bar at its end; the heading and the comments move with them.
     window.EvKeyDown(Qt::Key_End, false);
-    EXPECT_EQ(window.firstColumn, 9 - window.visibleColumns + 1);
-    EXPECT_EQ(window.horzPosition, 9 - fitting);
-    EXPECT_EQ(frame.GetScrollPos(scroll::SB_HORZ), window.horzPosition);
+    EXPECT_EQ(window.FirstColumn(), 9 - window.VisibleColumns() + 1);
+    EXPECT_EQ(window.HorzPosition(), 9 - fitting);
+    EXPECT_EQ(frame.GetScrollPos(scroll::SB_HORZ), window.HorzPosition());
     const RecordingCanvas canvas = paint(window);
     const std::string heading = "-------------------- Nine --------------------";
     const auto headingText = canvas.at(0);
     ASSERT_TRUE(headingText);
     EXPECT_EQ(headingText->text, heading);
     EXPECT_EQ(headingText->x,
-              (72 * window.charWidth - RecordingCanvas::CharWidth * int(heading.size())) / 2
-                      - window.horzPosition * columnWidth);
+              (72 * window.CharWidth() - RecordingCanvas::CharWidth * int(heading.size())) / 2
+                      - window.HorzPosition() * columnWidth);
     int comments = 0;
-    for (int r = 0; r < window.visibleRows - 5; ++r) {
-        const std::uint32_t line = static_cast<std::uint32_t>(window.topLine + r);
-        const auto row = canvas.at((r + 5) * window.lineHeight);
+    for (int r = 0; r < window.VisibleRows() - 5; ++r) {
+        const std::uint32_t line = static_cast<std::uint32_t>(window.TopLine() + r);
+        const auto row = canvas.at((r + 5) * window.LineHeight());
         ASSERT_TRUE(row);
         if (!test.data.isComment(line))
             continue;
         ++comments;
         EXPECT_EQ(row->text, "Comment: " + test.data.commentText(line));
-        EXPECT_EQ(row->x, -window.horzPosition * columnWidth);
+        EXPECT_EQ(row->x, -window.HorzPosition() * columnWidth);
     }
     EXPECT_GT(comments, 0);
 
     // A taller frame keeps the column; a wider one goes back to the first.
-    const int first = window.firstColumn;
+    const int first = window.FirstColumn();
     frame.resize(narrow, 560);
     ASSERT_TRUE(qktest::runQtUntil([&] { return window.height() > 440; }));
-    EXPECT_EQ(window.firstColumn, first);
+    EXPECT_EQ(window.FirstColumn(), first);
     frame.resize(narrow + 60, 560);
     ASSERT_TRUE(qktest::runQtUntil([&] { return window.width() > 6 * columnWidth + 40; }));
-    EXPECT_EQ(window.firstColumn, 0);
-    EXPECT_EQ(window.horzPosition, 0);
+    EXPECT_EQ(window.FirstColumn(), 0);
+    EXPECT_EQ(window.HorzPosition(), 0);
     EXPECT_EQ(frame.GetScrollPos(scroll::SB_HORZ), 0);
 }
 

@@ -65,15 +65,15 @@ TEST_F(ViewCurrentDataTest, TheCurrentTestIsShownAndKeptAsRecordedQkd)
     ostrelApp &app = startViewer();
     EXPECT_EQ(app.ViewTestData(nullptr), 0);
 
-    TAB_WIN &window = *app.dataWindow;
-    EXPECT_TRUE(window.IsCurrentTestShown());
-    EXPECT_TRUE(window.liveMemory);
-    EXPECT_TRUE(window.recordedName);
-    EXPECT_EQ(window.testName, "Recorded");
-    EXPECT_EQ(window.LineCount(), 45);
-    EXPECT_EQ(app.caption, "Halvex Data - memory data");
-    EXPECT_EQ(app.shownFileLabel, "memory data");
-    EXPECT_EQ(window.filePath, (suite() / "Temp").string() + "\\Recorded.QKD");
+    TAB_WIN &window = *app.DataWindow();
+    EXPECT_TRUE(window.Document().IsCurrentTestShown());
+    EXPECT_TRUE(window.Document().IsLiveMemory());
+    EXPECT_TRUE(window.Document().IsRecordedFile());
+    EXPECT_EQ(window.Document().TestName(), "Recorded");
+    EXPECT_EQ(window.Document().LineCount(), 45);
+    EXPECT_EQ(app.Caption(), "Halvex Data - memory data");
+    EXPECT_EQ(app.ShownFileLabel(), "memory data");
+    EXPECT_EQ(window.Document().FilePath(), (suite() / "Temp").string() + "\\Recorded.QKD");
     ASSERT_TRUE(fs::exists(recordedQkd()));
     EXPECT_TRUE(fs::exists(suite() / "Temp" / "Recorded")) << "the raw data beside it";
     EXPECT_TRUE(boxes.requests().empty());
@@ -88,29 +88,29 @@ TEST_F(ViewCurrentDataTest, TheRefreshAppendsNewLinesAndKeepsTheLastInView)
     startController(150);
     setControllerLines(30);
     ostrelApp &app = startViewer();
-    TAB_WIN &window = *app.dataWindow;
-    window.autoRefresh = 1;
+    TAB_WIN &window = *app.DataWindow();
+    window.Document().SetAutoRefresh(true);
     ASSERT_EQ(app.ViewTestData(nullptr), 0);
-    ASSERT_TRUE(window.refreshActive);
-    ASSERT_EQ(window.LineCount(), 30);
-    ASSERT_GT(window.visibleRows, 6) << "the window shows some rows";
+    ASSERT_TRUE(window.Document().IsRefreshActive());
+    ASSERT_EQ(window.Document().LineCount(), 30);
+    ASSERT_GT(window.VisibleRows(), 6) << "the window shows some rows";
 
     for (const std::uint16_t raised : {90, 150}) {
         SCOPED_TRACE("raised to " + std::to_string(raised));
         setControllerLines(raised);
-        window.AutoRefreshTick();
-        EXPECT_EQ(window.linkStatus, 101);
-        EXPECT_EQ(window.remoteLineCount, raised);
-        EXPECT_EQ(window.LineCount(), raised);
-        EXPECT_EQ(window.topLine, view::LastTopLine(raised, window.visibleRows));
-        EXPECT_EQ(app.statusMessage->text().toStdString(),
+        window.Document().RefreshStep();
+        EXPECT_EQ(window.Document().LinkStatus(), 101);
+        EXPECT_EQ(window.Document().RemoteLineCount(), raised);
+        EXPECT_EQ(window.Document().LineCount(), raised);
+        EXPECT_EQ(window.TopLine(), view::LastTopLine(raised, window.VisibleRows()));
+        EXPECT_EQ(app.StatusMessage()->text().toStdString(),
                   std::to_string(raised) + " lines total");
     }
-    EXPECT_GT(window.topLine, 1);
+    EXPECT_GT(window.TopLine(), 1);
     // Nothing new: nothing moves.
-    const std::int32_t top = window.topLine;
-    window.AutoRefreshTick();
-    EXPECT_EQ(window.topLine, top);
+    const std::int32_t top = window.TopLine();
+    window.Document().RefreshStep();
+    EXPECT_EQ(window.TopLine(), top);
     EXPECT_TRUE(boxes.requests().empty());
 }
 
@@ -119,13 +119,13 @@ TEST_F(ViewCurrentDataTest, TheRefreshTimerRunsTheStep)
     startController(80);
     setControllerLines(20);
     ostrelApp &app = startViewer();
-    app.dataWindow->autoRefresh = 1;
+    app.Document().SetAutoRefresh(true);
     ASSERT_EQ(app.ViewTestData(nullptr), 0);
     // The platform's messages and timers run inside Qt's loop, as in the program.
     platform::qt::MessageBridge bridge;
     ASSERT_TRUE(bridge.isActive());
     setControllerLines(70);
-    EXPECT_TRUE(qktest::runQtUntil([&] { return app.dataWindow->LineCount() == 70; }));
+    EXPECT_TRUE(qktest::runQtUntil([&] { return app.Document().LineCount() == 70; }));
 }
 
 TEST_F(ViewCurrentDataTest, WithoutRefreshTheControllersCountShowsInTheStatusOnly)
@@ -134,13 +134,13 @@ TEST_F(ViewCurrentDataTest, WithoutRefreshTheControllersCountShowsInTheStatusOnl
     setControllerLines(20);
     ostrelApp &app = startViewer();
     ASSERT_EQ(app.ViewTestData(nullptr), 0);
-    ASSERT_FALSE(app.dataWindow->refreshActive);
+    ASSERT_FALSE(app.Document().IsRefreshActive());
 
     setControllerLines(64);
-    app.dataWindow->AutoRefreshTick();
-    EXPECT_EQ(app.dataWindow->LineCount(), 20);
-    EXPECT_EQ(app.dataWindow->topLine, 1);
-    EXPECT_EQ(app.statusMessage->text().toStdString(), "20 lines total (64 recorded)");
+    app.Document().RefreshStep();
+    EXPECT_EQ(app.Document().LineCount(), 20);
+    EXPECT_EQ(app.DataWindow()->TopLine(), 1);
+    EXPECT_EQ(app.StatusMessage()->text().toStdString(), "20 lines total (64 recorded)");
 }
 
 TEST_F(ViewCurrentDataTest, WhenRecordedDataGoesTheCurrentTestEmptiesButASavedFileStays)
@@ -150,17 +150,17 @@ TEST_F(ViewCurrentDataTest, WhenRecordedDataGoesTheCurrentTestEmptiesButASavedFi
     const fs::path saved = writeTest("Saved", 33);
     ostrelApp &app = startViewer();
     ASSERT_EQ(app.ViewTestData(nullptr), 0);
-    ASSERT_EQ(app.dataWindow->LineCount(), 40);
+    ASSERT_EQ(app.Document().LineCount(), 40);
 
     Mx610->SetCommStatus(100);
-    app.dataWindow->AutoRefreshTick();
-    EXPECT_EQ(app.dataWindow->linkStatus, 100);
-    EXPECT_EQ(app.dataWindow->remoteLineCount, 0);
-    EXPECT_EQ(app.dataWindow->LineCount(), 0);
+    app.Document().RefreshStep();
+    EXPECT_EQ(app.Document().LinkStatus(), 100);
+    EXPECT_EQ(app.Document().RemoteLineCount(), 0);
+    EXPECT_EQ(app.Document().LineCount(), 0);
 
     ASSERT_EQ(app.ViewTestData(saved.string().c_str()), 0);
-    app.dataWindow->AutoRefreshTick();
-    EXPECT_EQ(app.dataWindow->LineCount(), 33);
+    app.Document().RefreshStep();
+    EXPECT_EQ(app.Document().LineCount(), 33);
 }
 
 TEST_F(ViewCurrentDataTest, AReloadFetchesTheCurrentTestAgainOnlyWhileItIsShownAndLive)
@@ -169,25 +169,25 @@ TEST_F(ViewCurrentDataTest, AReloadFetchesTheCurrentTestAgainOnlyWhileItIsShownA
     setControllerLines(20);
     const fs::path saved = writeTest("Saved", 33);
     ostrelApp &app = startViewer();
-    TAB_WIN &window = *app.dataWindow;
+    TAB_WIN &window = *app.DataWindow();
     ASSERT_EQ(app.ViewTestData(nullptr), 0);
 
     // The live update is off: the shown test stays as loaded.
     setControllerLines(50);
-    window.ReloadCurrentTest();
-    EXPECT_EQ(window.LineCount(), 20);
+    window.Document().ReloadCurrentTest();
+    EXPECT_EQ(window.Document().LineCount(), 20);
 
-    window.autoRefresh = 1;
-    window.ReloadCurrentTest();
-    EXPECT_EQ(window.LineCount(), 50);
-    EXPECT_TRUE(window.refreshActive);
+    window.Document().SetAutoRefresh(true);
+    window.Document().ReloadCurrentTest();
+    EXPECT_EQ(window.Document().LineCount(), 50);
+    EXPECT_TRUE(window.Document().IsRefreshActive());
 
     // A saved file is never replaced by the controller's data.
     ASSERT_EQ(app.ViewTestData(saved.string().c_str()), 0);
-    window.autoRefresh = 1;
-    window.ReloadCurrentTest();
-    EXPECT_EQ(window.filePath, saved.string());
-    EXPECT_EQ(window.LineCount(), 33);
+    window.Document().SetAutoRefresh(true);
+    window.Document().ReloadCurrentTest();
+    EXPECT_EQ(window.Document().FilePath(), saved.string());
+    EXPECT_EQ(window.Document().LineCount(), 33);
 }
 
 TEST_F(ViewCurrentDataTest, AFailedBuildLeavesNoRecordedQkdAndSaysSo)
@@ -200,11 +200,11 @@ TEST_F(ViewCurrentDataTest, AFailedBuildLeavesNoRecordedQkdAndSaysSo)
     ostrelApp &app = startViewer();
     EXPECT_EQ(app.ViewTestData(nullptr), 0);
 
-    TAB_WIN &window = *app.dataWindow;
-    EXPECT_TRUE(window.IsDataLoaded()) << "the loaded data is still shown";
-    EXPECT_TRUE(window.liveMemory);
-    EXPECT_FALSE(window.recordedName);
-    EXPECT_EQ(window.filePath, "");
+    TAB_WIN &window = *app.DataWindow();
+    EXPECT_TRUE(window.Document().IsDataLoaded()) << "the loaded data is still shown";
+    EXPECT_TRUE(window.Document().IsLiveMemory());
+    EXPECT_FALSE(window.Document().IsRecordedFile());
+    EXPECT_EQ(window.Document().FilePath(), "");
     EXPECT_FALSE(fs::exists(recordedQkd()));
     const auto requests = boxes.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -222,9 +222,9 @@ TEST_F(ViewCurrentDataTest, WithoutALiveControllerTheExampleFileIsTheCurrentTest
     ASSERT_TRUE(qktest::waitFor([] { return Mx610->GetSystemType() == 99; }));
     ostrelApp &app = startViewer();
     EXPECT_EQ(app.ViewTestData(nullptr), 0);
-    EXPECT_EQ(app.caption, "Halvex Data - memory data");
-    EXPECT_EQ(app.dataWindow->filePath, example.string());
-    EXPECT_EQ(app.dataWindow->LineCount(), 18);
+    EXPECT_EQ(app.Caption(), "Halvex Data - memory data");
+    EXPECT_EQ(app.Document().FilePath(), example.string());
+    EXPECT_EQ(app.Document().LineCount(), 18);
 }
 
 } // namespace

@@ -40,8 +40,8 @@ TEST_F(ViewRemoteTest, APathFromAMessageMustNameARegularFile)
     fs::create_directories(suite() / "Data" / "Folder.QKD");
     ostrelApp &app = startViewer();
     ASSERT_EQ(app.OnViewFile(0, shown.string().c_str()), 0);
-    EXPECT_TRUE(app.dataWindow->IsSavedFileShown());
-    const std::string caption = app.caption;
+    EXPECT_TRUE(app.Document().IsSavedFileShown());
+    const std::string caption = app.Caption();
 
     for (const fs::path &refused : {suite() / "Data" / "Folder.QKD",
                                     suite() / "Data" / "Missing.QKD", fs::path("/dev/null")}) {
@@ -50,9 +50,9 @@ TEST_F(ViewRemoteTest, APathFromAMessageMustNameARegularFile)
         EXPECT_EQ(app.OnViewFile(0, refused.string().c_str()), view::CannotOpenFile);
         expectRefusal(before);
         // Nothing was loaded: the shown test stays.
-        EXPECT_TRUE(app.dataWindow->IsDataLoaded());
-        EXPECT_EQ(app.dataWindow->filePath, shown.string());
-        EXPECT_EQ(app.caption, caption);
+        EXPECT_TRUE(app.Document().IsDataLoaded());
+        EXPECT_EQ(app.Document().FilePath(), shown.string());
+        EXPECT_EQ(app.Caption(), caption);
     }
 }
 
@@ -70,8 +70,8 @@ TEST_F(ViewRemoteTest, ARemotePathIsCutToTheViewersPathLength)
     writeTest(name.substr(0, name.size() - 4), 12);
 
     EXPECT_EQ(app.OnViewFile(0, (path + "/beyond").c_str()), 0);
-    EXPECT_EQ(app.dataWindow->filePath, path);
-    EXPECT_EQ(app.dataWindow->LineCount(), 12);
+    EXPECT_EQ(app.Document().FilePath(), path);
+    EXPECT_EQ(app.Document().LineCount(), 12);
 }
 
 TEST_F(ViewRemoteTest, ANonZeroWParamOpensTheDialogAndAnEmptyTextViewsTheCurrentTest)
@@ -85,7 +85,7 @@ TEST_F(ViewRemoteTest, ANonZeroWParamOpensTheDialogAndAnEmptyTextViewsTheCurrent
     EXPECT_EQ(app.OnViewFile(0, nullptr), 1);
     ASSERT_EQ(boxes.requests().size(), before + 1);
     EXPECT_EQ(boxes.requests().back().text, "Communications with linvar not established");
-    EXPECT_FALSE(app.dataWindow->IsDataLoaded());
+    EXPECT_FALSE(app.Document().IsDataLoaded());
 }
 
 TEST_F(ViewRemoteTest, APathInATransmitSlotIsViewed)
@@ -99,8 +99,8 @@ TEST_F(ViewRemoteTest, APathInATransmitSlotIsViewed)
     ASSERT_GE(slot, 0);
     ASSERT_LE(slot, 9);
     EXPECT_EQ(app.ViewInternalFile(slot, std::int32_t(text.size())), 0);
-    EXPECT_EQ(app.dataWindow->filePath, text);
-    EXPECT_EQ(app.dataWindow->LineCount(), 25);
+    EXPECT_EQ(app.Document().FilePath(), text);
+    EXPECT_EQ(app.Document().LineCount(), 25);
 
     // A folder in a slot is refused like one in a message.
     const std::string folder = (suite() / "Data" / "Dir").string();
@@ -110,7 +110,7 @@ TEST_F(ViewRemoteTest, APathInATransmitSlotIsViewed)
     const std::size_t before = boxes.requests().size();
     EXPECT_EQ(app.ViewInternalFile(other, 2560), view::CannotOpenFile);
     expectRefusal(before);
-    EXPECT_EQ(app.dataWindow->filePath, text);
+    EXPECT_EQ(app.Document().FilePath(), text);
 }
 
 TEST_F(ViewRemoteTest, ASlotOrLengthOutOfBoundsIsRefusedWithoutReading)
@@ -139,7 +139,7 @@ TEST_F(ViewRemoteTest, AFailedSlotReadViewsNothingAndGivesItsCode)
     ASSERT_EQ(app.ViewTestData(path.string().c_str()), 0);
     Mx610->QKReadInternalData = [](std::int32_t, char *, std::int32_t) { return 5; };
     EXPECT_EQ(app.ViewInternalFile(3, 100), 5);
-    EXPECT_EQ(app.dataWindow->filePath, path.string());
+    EXPECT_EQ(app.Document().FilePath(), path.string());
     EXPECT_TRUE(boxes.requests().empty());
 }
 

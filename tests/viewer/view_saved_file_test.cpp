@@ -42,15 +42,15 @@ class ViewSavedFileTest : public viewertest::ViewerTest
 protected:
     void expectNothingShown(ostrelApp &app)
     {
-        EXPECT_FALSE(app.dataWindow->IsDataLoaded());
-        EXPECT_EQ(app.dataWindow->LineCount(), 0);
-        EXPECT_EQ(app.caption, "Halvex Data");
-        EXPECT_EQ(app.frame->windowTitle().toStdString(), "Halvex Data");
-        EXPECT_EQ(app.shownFileLabel, "");
-        EXPECT_EQ(text(app.statusMessage), "");
-        EXPECT_EQ(text(app.configGadget), "");
-        EXPECT_TRUE(app.frame->ScrollBar(scroll::SB_VERT)->isHidden());
-        EXPECT_TRUE(app.frame->ScrollBar(scroll::SB_HORZ)->isHidden());
+        EXPECT_FALSE(app.Document().IsDataLoaded());
+        EXPECT_EQ(app.Document().LineCount(), 0);
+        EXPECT_EQ(app.Caption(), "Halvex Data");
+        EXPECT_EQ(app.Frame()->windowTitle().toStdString(), "Halvex Data");
+        EXPECT_EQ(app.ShownFileLabel(), "");
+        EXPECT_EQ(text(app.StatusMessage()), "");
+        EXPECT_EQ(text(app.ConfigGadget()), "");
+        EXPECT_TRUE(app.Frame()->ScrollBar(scroll::SB_VERT)->isHidden());
+        EXPECT_TRUE(app.Frame()->ScrollBar(scroll::SB_HORZ)->isHidden());
     }
 };
 
@@ -61,7 +61,7 @@ TEST_F(ViewSavedFileTest, ASavedTestIsShownWithItsCaptionStatusAndDisplayGroups)
     ostrelApp &app = startViewer();
     ASSERT_TRUE(SetSuiteRegString("Systems\\Demo", "Last Save FName", "Run9"));
     // A live update that was on goes off with the view of a file.
-    app.dataWindow->autoRefresh = 1;
+    app.Document().SetAutoRefresh(true);
     ASSERT_TRUE(SetSuiteRegString("Applications\\Ostrel", "Auto Data Refresh", "1"));
     MathErrorFlag = 1;
     CurrentScreen = 2;
@@ -74,46 +74,46 @@ TEST_F(ViewSavedFileTest, ASavedTestIsShownWithItsCaptionStatusAndDisplayGroups)
     EXPECT_EQ(proposedNames[0], "Run9");
     EXPECT_EQ(MathErrorFlag, 0);
 
-    TAB_WIN &window = *app.dataWindow;
-    EXPECT_TRUE(window.IsDataLoaded());
-    EXPECT_TRUE(window.IsSavedFileShown());
-    EXPECT_EQ(window.LineCount(), 120);
-    EXPECT_EQ(window.testName, "Run1");
-    EXPECT_EQ(window.filePath, path.string());
-    EXPECT_EQ(window.topLine, 1);
+    TAB_WIN &window = *app.DataWindow();
+    EXPECT_TRUE(window.Document().IsDataLoaded());
+    EXPECT_TRUE(window.Document().IsSavedFileShown());
+    EXPECT_EQ(window.Document().LineCount(), 120);
+    EXPECT_EQ(window.Document().TestName(), "Run1");
+    EXPECT_EQ(window.Document().FilePath(), path.string());
+    EXPECT_EQ(window.TopLine(), 1);
     const std::string caption = "Halvex Data - Run1  (" + path.string() + ")";
-    EXPECT_EQ(app.caption, caption);
-    EXPECT_EQ(app.frame->windowTitle().toStdString(), caption);
-    EXPECT_EQ(app.shownFileLabel, path.string());
-    EXPECT_EQ(app.lastFolder, PathDriveDir(path.string(), true));
-    EXPECT_EQ(text(app.statusMessage), "120 lines total");
-    EXPECT_EQ(text(app.configGadget).rfind("Config: ENGINE1", 0), 0u) << text(app.configGadget);
+    EXPECT_EQ(app.Caption(), caption);
+    EXPECT_EQ(app.Frame()->windowTitle().toStdString(), caption);
+    EXPECT_EQ(app.ShownFileLabel(), path.string());
+    EXPECT_EQ(app.LastFolder(), PathDriveDir(path.string(), true));
+    EXPECT_EQ(text(app.StatusMessage()), "120 lines total");
+    EXPECT_EQ(text(app.ConfigGadget()).rfind("Config: ENGINE1", 0), 0u) << text(app.ConfigGadget());
 
     // The display groups come from the file's own channel order.
     for (int g = 0; g < DisplayGroupCount; ++g) {
         SCOPED_TRACE("group " + std::to_string(g));
-        EXPECT_EQ(window.display.groups[g].name, test.pages[g].name);
+        EXPECT_EQ(window.Document().Display().groups[g].name, test.pages[g].name);
         for (std::size_t s = 0; s < test.pages[g].channels.size(); ++s)
-            EXPECT_EQ(window.display.slot(g, int(s)), test.pages[g].channels[s]);
-        EXPECT_EQ(window.display.slot(g, 3), EmptySlot);
-        const QAction *item = app.frame->CommandAction(cmd::CM_SCREEN_FIRST + g);
+            EXPECT_EQ(window.Document().Display().slot(g, int(s)), test.pages[g].channels[s]);
+        EXPECT_EQ(window.Document().Display().slot(g, 3), EmptySlot);
+        const QAction *item = app.Frame()->CommandAction(cmd::CM_SCREEN_FIRST + g);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->text().toStdString().rfind(test.pages[g].name, 0), 0u)
                 << item->text().toStdString();
         EXPECT_EQ(item->isChecked(), g == 2);
     }
     // Only the first group prints by default; the default is written back.
-    EXPECT_EQ(window.display.groups[0].printGroup, 1);
-    EXPECT_EQ(window.display.groups[1].printGroup, 0);
+    EXPECT_EQ(window.Document().Display().groups[0].printGroup, 1);
+    EXPECT_EQ(window.Document().Display().groups[1].printGroup, 0);
     EXPECT_EQ(viewerValue("Print Groups"), "1,0,0,0,0,0,0,0,0,0");
     EXPECT_EQ(viewerValue("Print pages"), "all");
-    EXPECT_EQ(window.printRange[1], 1);
+    EXPECT_EQ(window.Document().PrintRange()[1], 1);
     // 120 lines and the five statistics rows of the column data: four pages of 40.
-    ASSERT_EQ(window.printColumnData, 1);
-    EXPECT_EQ(window.printRange[2], 4);
+    ASSERT_EQ(window.Document().PrintColumnData(), 1);
+    EXPECT_EQ(window.Document().PrintRange()[2], 4);
 
-    EXPECT_EQ(window.autoRefresh, 0);
-    EXPECT_FALSE(window.refreshActive);
+    EXPECT_EQ(window.Document().AutoRefresh(), false);
+    EXPECT_FALSE(window.Document().IsRefreshActive());
     EXPECT_EQ(viewerValue("Auto Data Refresh"), "0");
     EXPECT_TRUE(boxes.requests().empty());
 }
@@ -126,12 +126,12 @@ TEST_F(ViewSavedFileTest, TheDialogProposesTheGivenFileAndACancelViewsNothing)
     ASSERT_EQ(dialogTitles.size(), 1u);
     EXPECT_EQ(dialogTitles[0], "Overlay...");
     EXPECT_EQ(proposedNames[0], "Proposed");
-    EXPECT_FALSE(app.dataWindow->IsDataLoaded());
+    EXPECT_FALSE(app.Document().IsDataLoaded());
 
     // The dialog starts where the last file was viewed.
     ASSERT_EQ(app.ViewTestData(path.string().c_str()), 0);
     app.CmViewSavedTest();
-    EXPECT_EQ(app.openFileData.initialFolder, PathDriveDir(path.string(), true));
+    EXPECT_EQ(app.OpenData().initialFolder, PathDriveDir(path.string(), true));
 }
 
 TEST_F(ViewSavedFileTest, PrintSettingsNarrowTheGroupsAndPages)
@@ -143,13 +143,13 @@ TEST_F(ViewSavedFileTest, PrintSettingsNarrowTheGroupsAndPages)
     ASSERT_TRUE(SetSuiteRegString("Applications\\Ostrel", "Print start page", "4"));
     ASSERT_TRUE(SetSuiteRegString("Applications\\Ostrel", "Print end page", "2"));
     ASSERT_EQ(app.ViewTestData(path.string().c_str()), 0);
-    const TAB_WIN &window = *app.dataWindow;
+    const TAB_WIN &window = *app.DataWindow();
     const std::uint16_t expected[] = {1, 1, 0, 1, 1, 1, 1, 1, 1, 1};
     for (int g = 0; g < DisplayGroupCount; ++g)
-        EXPECT_EQ(window.display.groups[g].printGroup, expected[g]) << g;
+        EXPECT_EQ(window.Document().Display().groups[g].printGroup, expected[g]) << g;
     // 200 lines print on 5 pages; an end before the start prints the start page alone.
-    EXPECT_EQ(window.printRange[1], 4);
-    EXPECT_EQ(window.printRange[2], 4);
+    EXPECT_EQ(window.Document().PrintRange()[1], 4);
+    EXPECT_EQ(window.Document().PrintRange()[2], 4);
 }
 
 TEST_F(ViewSavedFileTest, ADamagedFileIsReportedWithTheLibrarysMessageAndShowsNothing)
@@ -196,10 +196,10 @@ TEST_F(ViewSavedFileTest, ALoadWithoutLinesShowsAnEmptyTest)
         return realLoad(path, playback) == 0 ? 7 : -1;
     };
     EXPECT_EQ(app.ViewTestData(empty.string().c_str()), 7);
-    EXPECT_TRUE(app.dataWindow->IsDataLoaded());
-    EXPECT_EQ(app.dataWindow->LineCount(), 0);
-    EXPECT_EQ(app.caption, "Halvex Data - Empty  (" + empty.string() + ")");
-    EXPECT_EQ(text(app.statusMessage), "No data");
+    EXPECT_TRUE(app.Document().IsDataLoaded());
+    EXPECT_EQ(app.Document().LineCount(), 0);
+    EXPECT_EQ(app.Caption(), "Halvex Data - Empty  (" + empty.string() + ")");
+    EXPECT_EQ(text(app.StatusMessage()), "No data");
     EXPECT_TRUE(boxes.requests().empty());
 }
 
@@ -222,19 +222,18 @@ TEST_F(ViewSavedFileTest, CloseForgetsTheTestAndSwitchesTheLiveUpdateOffQuietly)
     const fs::path path = writeTest("Run5", 60);
     ostrelApp &app = startViewer();
     ASSERT_EQ(app.ViewTestData(path.string().c_str()), 0);
-    app.dataWindow->autoRefresh = 1;
-    app.dataWindow->refreshActive = true;
-    app.frame->CheckMenuItem(cmd::CM_AUTODATAREFRESH, true);
+    app.Document().SetAutoRefresh(true);
+    app.Frame()->CheckMenuItem(cmd::CM_AUTODATAREFRESH, true);
     ASSERT_TRUE(SetSuiteRegString("Applications\\Ostrel", "Auto Data Refresh", "1"));
 
     app.CmCloseData();
     expectNothingShown(app);
-    EXPECT_EQ(text(app.pageGadget), "");
-    EXPECT_EQ(text(app.testedOnGadget), "");
-    EXPECT_EQ(app.dataWindow->autoRefresh, 0);
-    EXPECT_FALSE(app.dataWindow->refreshActive);
+    EXPECT_EQ(text(app.PageGadget()), "");
+    EXPECT_EQ(text(app.TestedOnGadget()), "");
+    EXPECT_EQ(app.Document().AutoRefresh(), false);
+    EXPECT_FALSE(app.Document().IsRefreshActive());
     EXPECT_EQ(viewerValue("Auto Data Refresh"), "0");
-    const QAction *refresh = app.frame->CommandAction(cmd::CM_AUTODATAREFRESH);
+    const QAction *refresh = app.Frame()->CommandAction(cmd::CM_AUTODATAREFRESH);
     ASSERT_NE(refresh, nullptr);
     EXPECT_FALSE(refresh->isChecked());
     EXPECT_TRUE(boxes.requests().empty());
@@ -246,13 +245,13 @@ TEST_F(ViewSavedFileTest, AFileCalledRecordedCountsAsTheCurrentTest)
     const fs::path lower = writeTest("recorded", 20);
     ostrelApp &app = startViewer();
     ASSERT_EQ(app.ViewTestData(recorded.string().c_str()), 0);
-    EXPECT_TRUE(app.dataWindow->IsCurrentTestShown());
-    EXPECT_FALSE(app.dataWindow->liveMemory);
+    EXPECT_TRUE(app.Document().IsCurrentTestShown());
+    EXPECT_FALSE(app.Document().IsLiveMemory());
     // Its lines are on disk: no link (no communications program here) leaves the table as it is.
-    app.dataWindow->AutoRefreshTick();
-    EXPECT_EQ(app.dataWindow->LineCount(), 20);
+    app.Document().RefreshStep();
+    EXPECT_EQ(app.Document().LineCount(), 20);
     ASSERT_EQ(app.ViewTestData(lower.string().c_str()), 0);
-    EXPECT_TRUE(app.dataWindow->IsSavedFileShown());
+    EXPECT_TRUE(app.Document().IsSavedFileShown());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "viewer/app/ostrel_app.h"
+#include "viewer/document/test_document.h"
+#include "viewer/table/tab_win.h"
 #include "viewer/core/viewer_globals.h"
 
 #include "datamodel/mx610.h"
@@ -75,15 +77,15 @@ protected:
         // A viewer of this test started before goes first, as a second program would wait for
         // the first to end: its frame writes its placement when it goes.
         app_.reset();
-        app_ = std::make_unique<ostrelApp>();
-        app_->openDialog = [this](OpenFileData &data, const std::string &title) {
+        app_ = std::make_unique<ostrelApp>(*Mx610);
+        app_->SetOpenDialog([this](OpenFileData &data, const std::string &title) {
             dialogTitles.push_back(title);
             proposedNames.push_back(data.fileName);
             if (chooseFile.empty())
                 return false;
             data.fileName = chooseFile;
             return true;
-        };
+        });
         EXPECT_TRUE(app_->Start()) << "the viewer did not start";
         return *app_;
     }

@@ -1,17 +1,19 @@
 #include "viewer/app/ostrel_app.h"
 
-#include "viewer/dialogs/about_dialog.h"
-#include "viewer/app/application_loop.h"
 #include "viewer/core/command_ids.h"
 #include "viewer/core/placement.h"
-#include "viewer/resources/main_menu.h"
-#include "viewer/frame/sdi_dec_frame.h"
 #include "viewer/core/status_texts.h"
-#include "viewer/table/tab_win.h"
 #include "viewer/core/tool_command.h"
 #include "viewer/core/version_check.h"
+#include "viewer/core/view_rules.h"
 #include "viewer/core/viewer_globals.h"
 #include "viewer/core/viewer_settings.h"
+#include "viewer/dialogs/about_dialog.h"
+#include "viewer/document/test_document.h"
+#include "viewer/frame/application_loop.h"
+#include "viewer/frame/sdi_dec_frame.h"
+#include "viewer/resources/main_menu.h"
+#include "viewer/table/tab_win.h"
 
 #include "datamodel/mx610.h"
 #include "datamodel/registry_param_ids.h"
@@ -20,6 +22,7 @@
 #include "platform/process.h"
 #include "platform/qt/windows1252.h"
 #include "platform/shell_execute.h"
+#include "support/channel_page.h"
 #include "support/registry_values.h"
 
 #include <QApplication>
@@ -31,7 +34,6 @@
 #include <QStyle>
 #include <QToolBar>
 
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -51,12 +53,6 @@ bool startupSwitch(const char *name, const char *fallback)
 {
     const std::string text = ReadViewerValue(name, fallback, SettingSize);
     return text.empty() || text.front() != '0';
-}
-
-// The library's texts are read up to a bound, so a text without its terminator cannot run on.
-std::string boundedText(const char *text)
-{
-    return text != nullptr ? std::string(text, strnlen(text, 260)) : std::string();
 }
 
 ScreenArea areaOf(const QRect &rect)
@@ -96,25 +92,26 @@ void EndApplicationLoop(int exitCode)
         QCoreApplication::exit(exitCode);
 }
 
-ostrelApp::ostrelApp()
+ostrelApp::ostrelApp(MX610 &library)
+    : library_(library)
 {
     TheApplication = this;
     CurrentScreen = 0;
-    openFileData.filter = "Test data (*.QKD)|*.qkd|Raw data (*.0?\?)|*.0?\?|Post mortem (*.QKP)|"
-                          "*.qkp|All data (*.QKD, *.0?\?, *.QKP)|*.qkd;*.0?\?;*.qkp|";
-    openFileData.defaultExtension = "QKD";
-    if (Mx610 != nullptr)
-        lastFolder = regparam::Read(*Mx610, regparam::Data);
-    openFileData.initialFolder = lastFolder;
+    openFileData_.filter = std::string(TestDataFilter);
+    openFileData_.defaultExtension = "QKD";
+    lastFolder_ = regparam::Read(library_, regparam::Data);
+    openFileData_.initialFolder = lastFolder_;
+    BuildCommandTable();
 }
 
 ostrelApp::~ostrelApp()
 {
     // The frame cleans up (the data window leaves the process registry) while the binding is
-    // still there.
-    delete frame;
-    frame = nullptr;
-    dataWindow = nullptr;
+    // still there; the document goes after the windows that observe it.
+    delete frame_;
+    frame_ = nullptr;
+    dataWindow_ = nullptr;
+    document_.reset();
     if (TheApplication == this)
         TheApplication = nullptr;
 }
@@ -122,8 +119,7 @@ ostrelApp::~ostrelApp()
 bool ostrelApp::InitInstance()
 {
     // Nothing else is asked of a library that fails the check: an old copy may not behave.
-    const std::string versionText
-            = boundedText(Mx610 != nullptr ? Mx610->GetMx610Version() : nullptr);
+    const std::string versionText = view::LibraryText(library_.GetMx610Version());
     const LibraryVersion version = SplitLibraryVersion(versionText);
     if (!IsLibraryVersionAccepted(version)) {
         platform::messageBox(WrongVersionMessage(version), WrongVersionCaption,
@@ -134,19 +130,18 @@ bool ostrelApp::InitInstance()
 
     InitMainWindow();
 
-    const bool autoRefresh = startupSwitch("Auto Data Refresh", "0");
-    dataWindow->autoRefresh = autoRefresh ? 1 : 0;
-    dataWindow->printHeaderPage = startupSwitch("Print Header Pg", "1") ? 1 : 0;
-    dataWindow->printColumnData = startupSwitch("Print column data", "1") ? 1 : 0;
-    frame->CheckMenuItem(cmd::CM_AUTODATAREFRESH, autoRefresh);
+    document_->SetAutoRefresh(startupSwitch("Auto Data Refresh", "0"));
+    document_->SetPrintHeaderPage(startupSwitch("Print Header Pg", "1"));
+    document_->SetPrintColumnData(startupSwitch("Print column data", "1"));
     return true;
 }
 
 void ostrelApp::InitMainWindow()
 {
-    dataWindow = new TAB_WIN();
-    frame = new SDIDecFrame(*this, dataWindow, MainTitle);
-    dataWindow->SetFrame(frame);
+    document_ = std::make_unique<TestDocument>(library_);
+    dataWindow_ = new TAB_WIN(*document_);
+    frame_ = new SDIDecFrame(commands_, dataWindow_, MainTitle);
+    ObserveDocument();
 
     const QScreen *primary = QGuiApplication::primaryScreen();
     const ScreenArea screen
@@ -162,54 +157,140 @@ void ostrelApp::InitMainWindow()
             stored = record;
     }
     const std::vector<ScreenArea> screens = screenAreas();
-    frame->placement = ChoosePlacement(stored, shiftHeld, fallback, screens);
+    frame_->placement = ChoosePlacement(stored, shiftHeld, fallback, screens);
     // The frame's geometry is its client area's, the same that its clean-up stores, so that a
     // placement comes back exactly whatever the decorations of the desktop.
-    frame->setGeometry(frame->placement.x, frame->placement.y, frame->placement.width,
-                       frame->placement.height);
-    frame->setWindowIcon(frame->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    frame_->setGeometry(frame_->placement.x, frame_->placement.y, frame_->placement.width,
+                        frame_->placement.height);
+    frame_->setWindowIcon(frame_->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
 
-    statusBar = frame->statusBar();
-    QFont statusFont = statusBar->font();
+    statusBar_ = frame_->statusBar();
+    QFont statusFont = statusBar_->font();
     statusFont.setPointSize(8);
-    statusBar->setFont(statusFont);
-    statusMessage = new QLabel(statusBar);
-    statusBar->addWidget(statusMessage, 1);
-    testedOnGadget = makeGadget(statusBar, 21);
-    configGadget = makeGadget(statusBar, 30);
-    pageGadget = makeGadget(statusBar, 7);
+    statusBar_->setFont(statusFont);
+    statusMessage_ = new QLabel(statusBar_);
+    statusBar_->addWidget(statusMessage_, 1);
+    testedOnGadget_ = makeGadget(statusBar_, 21);
+    configGadget_ = makeGadget(statusBar_, 30);
+    pageGadget_ = makeGadget(statusBar_, 7);
 
-    BuildToolBar(frame);
+    BuildToolBar(frame_);
+}
+
+void ostrelApp::ObserveDocument()
+{
+    TestDocument *document = document_.get();
+    connect(document, &TestDocument::channelOrderChanged, this, [this] {
+        // The View menu's page items carry the page names of the order.
+        for (int page = 0; page < DisplayGroupCount; ++page) {
+            const std::string name
+                    = channelorder::readChannelPage(document_->ChannelOrder(), page).name;
+            frame_->SetMenuItemText(cmd::CM_SCREEN_FIRST + page,
+                                    view::ScreenMenuText(name, page));
+        }
+    });
+    connect(document, &TestDocument::lineCountChanged, this,
+            [this](std::int32_t, std::int32_t lines) { ShowLineCount(lines); });
+    connect(document, &TestDocument::recordedLinesKnown, this,
+            [this](std::int32_t shown, std::int32_t recorded) {
+                ShowStatusMessage(view::LinesTotalWithRecordedText(shown, recorded));
+            });
+    connect(document, &TestDocument::autoRefreshChanged, this,
+            [this](bool on) { frame_->CheckMenuItem(cmd::CM_AUTODATAREFRESH, on); });
+    connect(dataWindow_, &TAB_WIN::positionChanged, this, &ostrelApp::ShowPageNumber);
+    connect(frame_, &SDIDecFrame::filesDropped, this, &ostrelApp::EvDropFiles);
+}
+
+void ostrelApp::BuildCommandTable()
+{
+    using namespace cmd;
+    const auto view = [this](int) { ViewCurrentTest(); };
+    commands_.Add(CM_VIEWCURRENT, view);
+    commands_.Add(CM_VIEWCURRENT_TB, view);
+    const auto viewSaved = [this](int) { CmViewSavedTest(); };
+    commands_.Add(CM_VIEWSAVED, viewSaved);
+    commands_.Add(CM_VIEWSAVED_TB, viewSaved);
+    commands_.Add(CM_ABOUT, [this](int) { CmAbout(); });
+    commands_.Add(CM_EXIT, [this](int) {
+        if (frame_ != nullptr)
+            frame_->close();
+    });
+    commands_.Add(CM_VIEWSTATUSBAR, [this](int id) { ToggleBar(statusBar_, id); });
+    commands_.Add(CM_VIEWTOOLBAR, [this](int id) { ToggleBar(toolBar_, id); });
+    commands_.Add(CM_CLOSEDATA, [this](int) { CmCloseData(); });
+    commands_.Add(CM_FORWARDTOMAIN, [this](int) { CmForwardToMainProgram(); });
+    commands_.Add(CM_REBUILDTOOLS, [this](int) {
+        if (frame_ == nullptr)
+            return;
+        mainmenu::RebuildToolsMenu(mainmenu::ToolsMenu(frame_->menuBar()),
+                                   mainmenu::SortedToolItems(mainmenu::ReadToolNames()),
+                                   [this](int tool) { Command(tool); });
+    });
+    // The user programs of the Tools menu are the frame's to run.
+    commands_.AddRange(CM_TOOL_FIRST, CM_TOOL_FIRST + ToolCommandCount - 1, [this](int id) {
+        if (frame_ != nullptr)
+            frame_->RunTool(id);
+    });
+
+    // The commands whose parts of the viewer come later: shown, disabled.
+    for (int id : {CM_SAVECURRENT, CM_SAVEANDVIEW, CM_SAVEANDVIEW_TB, CM_PRINTCURRENT,
+                   CM_SAVEANDPRINT, CM_SAVEPRINTANDVIEW, CM_OVERLAYCURRENT, CM_SAVEANDOVERLAY,
+                   CM_PLAYBACKCURRENT, CM_PLAYBACK_TB, CM_PRINTSAVED, CM_OVERLAYSAVED,
+                   CM_PLAYBACKSAVED, CM_SAVEAS, CM_EXPORT, CM_CUSTOMERDATAPACK, CM_PRINT,
+                   CM_PRINTSETUP, CM_AVERAGECOLUMNS, CM_COLUMNS_TB, CM_AVERAGETESTS,
+                   CM_PROMPTDELETEFILES, CM_POSTPROCESS, CM_LUMARO, CM_LUMAROSETUP,
+                   CM_TESTDESCRIPTION, CM_CHANNELORDER, CM_PROMPTBEFORESAVE, CM_PROMPTDATABASE,
+                   CM_PROMPTBEFOREPRINT, CM_PLOTWHENVIEWING, CM_AUTOOPEN, CM_AUTOOVERLAY,
+                   CM_AUTODATAREFRESH, CM_PLOT, CM_TILEVERTICAL, CM_TILEVERTICAL_OTHER,
+                   CM_CURRENTDATA, CM_CURRENTDATA_TB, CM_DATABASE, CM_DATABASE_TB,
+                   CM_COMMUNICATIONS, CM_TOOLSCONFIGURE, CM_HELPCONTENTS, CM_HELPUSING,
+                   CM_WEBWHATSNEW, CM_WEBPRODUCTINFO, CM_WEBFAQ, CM_WEBSUPPORT, CM_WEBHOME,
+                   CM_SPECIFICATIONS, CM_FACTORYDEFAULTS, CM_HEADINGS, CM_RECORDLINE,
+                   CM_PLOTTOGGLEALL, CM_PLOTCLEARALL, CM_PLOTMAXIMUMS, CM_PLOTCOMPAREMODE,
+                   CM_PLOTCOLORMODE, CM_PLOTZOOM, CM_CONTEXTMENU, CM_NOACTION})
+        commands_.Reserve(id);
+    for (int id = CM_SCREEN_FIRST; id <= CM_SCREEN_LAST; ++id)
+        commands_.Reserve(id);
+}
+
+void ostrelApp::ToggleBar(QWidget *bar, int id)
+{
+    if (bar == nullptr || frame_ == nullptr)
+        return;
+    const bool show = bar->isHidden();
+    bar->setVisible(show);
+    frame_->CheckMenuItem(id, show);
 }
 
 void ostrelApp::BuildToolBar(SDIDecFrame *target)
 {
-    toolBar = new QToolBar(target);
-    toolBar->setObjectName(QStringLiteral("toolBar"));
-    toolBar->setFloatable(false);
-    toolBar->setMovable(false);
-    QFont font = toolBar->font();
+    toolBar_ = new QToolBar(target);
+    toolBar_->setObjectName(QStringLiteral("toolBar"));
+    toolBar_->setFloatable(false);
+    toolBar_->setMovable(false);
+    QFont font = toolBar_->font();
     font.setPointSize(10);
-    toolBar->setFont(font);
-    target->addToolBar(Qt::TopToolBarArea, toolBar);
+    toolBar_->setFont(font);
+    target->addToolBar(Qt::TopToolBarArea, toolBar_);
+    target->SetToolBar(toolBar_);
     mainmenu::BuildToolBarButtons(
-            toolBar, [this](int id) { Command(id); }, &ostrelApp::IsCommandAvailable,
-            screenButtons);
+            toolBar_, [this](int id) { Command(id); },
+            [this](int id) { return commands_.IsEnabled(id); }, screenButtons_);
 }
 
 bool ostrelApp::Start()
 {
     if (!InitInstance())
         return false;
-    frame->SetupWindow();
-    if (frame->IsCleanedUp())
+    frame_->SetupWindow();
+    if (frame_->IsCleanedUp())
         return false;
-    if (!frame->isVisible()) {
+    if (!frame_->isVisible()) {
         // A start asked to be minimised stays so; every other show value shows it normally.
         if (platform::startupShowValue() == platform::SW_SHOWMINIMIZED)
-            frame->showMinimized();
+            frame_->showMinimized();
         else
-            frame->show();
+            frame_->show();
     }
     return true;
 }
@@ -229,38 +310,36 @@ int ostrelApp::Run()
 
 void ostrelApp::ShowPageNumber()
 {
-    if (dataWindow != nullptr)
-        setGadgetText(pageGadget, PageNumberText(dataWindow->topLine));
+    if (dataWindow_ != nullptr)
+        setGadgetText(pageGadget_, PageNumberText(dataWindow_->TopLine()));
 }
 
 void ostrelApp::ShowConfigName()
 {
-    if (Mx610 == nullptr)
-        return;
-    const char *name = Mx610->GetConfigFilename(1, 0);
-    const std::string text = name != nullptr ? ConfigNameText(boundedText(name).c_str())
+    const char *name = library_.GetConfigFilename(1, 0);
+    const std::string text = name != nullptr ? ConfigNameText(view::LibraryText(name).c_str())
                                              : ConfigNameText(nullptr);
-    setGadgetText(configGadget, text);
+    setGadgetText(configGadget_, text);
 }
 
 void ostrelApp::ShowTestedOn()
 {
-    if (Mx610 == nullptr || dataWindow == nullptr || dataWindow->LineCount() == 0) {
+    if (!document_ || document_->LineCount() == 0) {
         ClearTestedOn();
         return;
     }
     // The line found is the loaded test's current one, whose channels are read below.
-    const std::int32_t line = FirstDataLine(dataWindow->LineCount(), [](std::int32_t candidate) {
-        return Mx610->LoadStoredDataFrame(candidate, 0) == 0;
+    const std::int32_t line = FirstDataLine(document_->LineCount(), [this](std::int32_t candidate) {
+        return library_.LoadStoredDataFrame(candidate, 0) == 0;
     });
     if (line == 0) {
         ClearTestedOn();
         return;
     }
-    setGadgetText(testedOnGadget,
-                  TestedOnText(Mx610->GetChannelValue(1, 233), Mx610->GetChannelValue(1, 234),
-                               Mx610->GetChannelValue(1, 232), Mx610->GetChannelValue(1, 200),
-                               Mx610->GetChannelValue(1, 201)));
+    setGadgetText(testedOnGadget_,
+                  TestedOnText(library_.GetChannelValue(1, 233), library_.GetChannelValue(1, 234),
+                               library_.GetChannelValue(1, 232), library_.GetChannelValue(1, 200),
+                               library_.GetChannelValue(1, 201)));
 }
 
 void ostrelApp::ShowLineCount(std::int32_t lines)
@@ -270,109 +349,29 @@ void ostrelApp::ShowLineCount(std::int32_t lines)
 
 void ostrelApp::ShowStatusMessage(const std::string &text)
 {
-    setGadgetText(statusMessage, text);
+    setGadgetText(statusMessage_, text);
 }
 
 void ostrelApp::ClearPageNumber()
 {
-    setGadgetText(pageGadget, {});
+    setGadgetText(pageGadget_, {});
 }
 
 void ostrelApp::ClearConfigName()
 {
-    setGadgetText(configGadget, {});
+    setGadgetText(configGadget_, {});
 }
 
 void ostrelApp::ClearTestedOn()
 {
-    setGadgetText(testedOnGadget, {});
-}
-
-bool ostrelApp::IsCommandAvailable(int id)
-{
-    switch (id) {
-    case cmd::CM_VIEWCURRENT:
-    case cmd::CM_VIEWCURRENT_TB:
-    case cmd::CM_VIEWSAVED:
-    case cmd::CM_VIEWSAVED_TB:
-    case cmd::CM_ABOUT:
-    case cmd::CM_EXIT:
-    case cmd::CM_VIEWSTATUSBAR:
-    case cmd::CM_VIEWTOOLBAR:
-    case cmd::CM_CLOSEDATA:
-    case cmd::CM_FORWARDTOMAIN:
-    case cmd::CM_REBUILDTOOLS:
-        return true;
-    default:
-        return IsToolCommand(id);
-    }
-}
-
-void ostrelApp::Command(int id)
-{
-    if (!IsCommandAvailable(id))
-        return;
-    switch (id) {
-    case cmd::CM_VIEWCURRENT:
-    case cmd::CM_VIEWCURRENT_TB:
-        ViewCurrentTest();
-        return;
-    case cmd::CM_VIEWSAVED:
-    case cmd::CM_VIEWSAVED_TB:
-        CmViewSavedTest();
-        return;
-    case cmd::CM_ABOUT:
-        CmAbout();
-        return;
-    case cmd::CM_EXIT:
-        if (frame != nullptr)
-            frame->close();
-        return;
-    case cmd::CM_VIEWSTATUSBAR:
-        if (statusBar != nullptr && frame != nullptr) {
-            const bool show = statusBar->isHidden();
-            statusBar->setVisible(show);
-            frame->CheckMenuItem(id, show);
-        }
-        return;
-    case cmd::CM_VIEWTOOLBAR:
-        if (toolBar != nullptr && frame != nullptr) {
-            const bool show = toolBar->isHidden();
-            toolBar->setVisible(show);
-            frame->CheckMenuItem(id, show);
-        }
-        return;
-    case cmd::CM_CLOSEDATA:
-        CmCloseData();
-        return;
-    case cmd::CM_FORWARDTOMAIN:
-        CmForwardToMainProgram();
-        return;
-    case cmd::CM_REBUILDTOOLS:
-        if (frame != nullptr) {
-            mainmenu::RebuildToolsMenu(mainmenu::ToolsMenu(frame->menuBar()),
-                                       mainmenu::SortedToolItems(mainmenu::ReadToolNames()),
-                                       [this](int tool) { Command(tool); });
-        }
-        return;
-    default:
-        // The user programs of the Tools menu are the frame's to run.
-        if (frame != nullptr) {
-            platform::Message message;
-            message.window = frame->Handle();
-            message.message = platform::WM_COMMAND;
-            message.wParam = static_cast<std::uint32_t>(id);
-            frame->WindowProc(message);
-        }
-        return;
-    }
+    setGadgetText(testedOnGadget_, {});
 }
 
 void ostrelApp::CmAbout()
 {
     // A replacement About program in the suite's Programs folder takes the place of the box.
     const std::string programs
-            = Mx610 != nullptr ? regparam::Read(*Mx610, regparam::Programs) : std::string();
+            = regparam::Read(library_, regparam::Programs);
     if (!programs.empty()) {
         const std::optional<std::filesystem::path> program
                 = platform::resolveProgramPath(programs + "\\QKAbout.exe");
@@ -383,7 +382,7 @@ void ostrelApp::CmAbout()
             return;
         }
     }
-    AboutDialog dialog(frame);
+    AboutDialog dialog(frame_);
     dialog.exec();
 }
 
@@ -393,5 +392,5 @@ void ostrelApp::EvDropFiles(const QStringList &paths)
     if (paths.isEmpty())
         return;
     const QByteArray name = QFile::encodeName(paths.last());
-    openFileData.fileName.assign(name.constData(), static_cast<std::size_t>(name.size()));
+    openFileData_.fileName.assign(name.constData(), static_cast<std::size_t>(name.size()));
 }

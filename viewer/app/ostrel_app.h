@@ -1,43 +1,38 @@
 #pragma once
 
+#include "viewer/core/command_table.h"
+#include "viewer/dialogs/open_test_data_dialog.h"
+
 #include <QObject>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 
+class MX610;
 class QAction;
 class QLabel;
 class QStatusBar;
 class QToolBar;
+class QWidget;
 class SDIDecFrame;
 class TAB_WIN;
+class TestDocument;
 
-// The settings of View Saved Test's open dialog, kept between uses.
-struct OpenFileData
-{
-    std::string filter; // "text|pattern|text|pattern|..."
-    std::string defaultExtension;
-    std::string initialFolder;
-    std::string fileName; // in: proposed; out: chosen
-};
-
-// Runs an open dialog on the data with the title; true on OK with data.fileName the chosen
-// path. The viewer shows a file dialog; tests put in their own choice.
-using OpenDialogRunner = std::function<bool(OpenFileData &data, const std::string &title)>;
-
-// The viewer's application object: owns the main frame (whose client is the data window), the
-// status and tool bars, the texts of what is shown, and answers the main menu's commands.
-// Texts are the suite's Windows-1252 bytes.
+// The viewer's application object: owns the document (what is shown), the command table, and
+// the main frame (whose client is the data window) with its status and tool bars. It answers
+// the main menu's commands and keeps the frame and status bar in step with the document, which
+// it observes. Texts are the suite's Windows-1252 bytes.
 class ostrelApp : public QObject
 {
     Q_OBJECT
 
 public:
-    // The name of the application; "Data" of the active system becomes the last folder.
-    ostrelApp();
+    // The name of the application; "Data" of the active system becomes the last folder. Every
+    // call into the interface library goes through the binding.
+    explicit ostrelApp(MX610 &library);
     ~ostrelApp() override;
 
     // The library version check, then the main window and the viewer's start-up settings.
@@ -52,8 +47,14 @@ public:
     // Start, then the message loop until the main window is closed; the loop's exit code.
     int Run();
 
-    SDIDecFrame *Frame() const { return frame; }
-    TAB_WIN *DataWindow() const { return dataWindow; }
+    SDIDecFrame *Frame() const { return frame_; }
+    TAB_WIN *DataWindow() const { return dataWindow_; }
+    TestDocument &Document() const { return *document_; }
+    // Every command of the menu, the tool bar, the accelerators and WM_COMMAND posted to the
+    // main window. Commands that this build does not carry out are held without a handler
+    // (and shown disabled).
+    const CommandTable &Commands() const { return commands_; }
+    void Command(int id) const { commands_.Run(id); }
 
     // Status bar texts.
     void ShowPageNumber();
@@ -64,12 +65,6 @@ public:
     void ClearPageNumber();
     void ClearConfigName();
     void ClearTestedOn();
-
-    // Every command of the menu, the tool bar, the accelerators and WM_COMMAND posted to the
-    // main window. Commands that this build does not carry out are refused (and shown
-    // disabled); IsCommandAvailable tells which.
-    void Command(int id);
-    static bool IsCommandAvailable(int id);
 
     void CmAbout();
     // Files dropped on the main window: the last one is proposed by the next View Saved Test;
@@ -87,22 +82,46 @@ public:
     void CmCloseData();
     void UpdateCheckMarks();
 
-    // Fields.
-    SDIDecFrame *frame = nullptr;
-    TAB_WIN *dataWindow = nullptr; // owned by the frame as its client
-    OpenFileData openFileData;
-    OpenDialogRunner openDialog; // the file dialog unless a test replaced it
-    std::string lastFolder; // initial folder of View Saved Test
-    std::string shownFileLabel; // the shown test's path, "memory data", or empty
-    std::string lastSavedPath;
-    std::string caption = "ostrel";
-    QToolBar *toolBar = nullptr;
-    QStatusBar *statusBar = nullptr;
-    QLabel *statusMessage = nullptr;
-    QLabel *configGadget = nullptr;
-    QLabel *pageGadget = nullptr;
-    QLabel *testedOnGadget = nullptr;
-    std::array<QAction *, 10> screenButtons {};
+    // The open dialog of View Saved Test; the file dialog unless a test replaced it.
+    void SetOpenDialog(OpenDialogRunner runner) { openDialog_ = std::move(runner); }
+    const OpenFileData &OpenData() const { return openFileData_; }
+    // The initial folder of View Saved Test.
+    const std::string &LastFolder() const { return lastFolder_; }
+    // The shown test's path, "memory data", or empty.
+    const std::string &ShownFileLabel() const { return shownFileLabel_; }
+    const std::string &Caption() const { return caption_; }
+
+    QToolBar *ToolBar() const { return toolBar_; }
+    QStatusBar *StatusBar() const { return statusBar_; }
+    const QLabel *StatusMessage() const { return statusMessage_; }
+    const QLabel *ConfigGadget() const { return configGadget_; }
+    const QLabel *PageGadget() const { return pageGadget_; }
+    const QLabel *TestedOnGadget() const { return testedOnGadget_; }
+    const std::array<QAction *, 10> &ScreenButtons() const { return screenButtons_; }
+
+private:
+    void BuildCommandTable();
+    void ObserveDocument();
+    void ToggleBar(QWidget *bar, int id);
+    void SwitchAutoRefreshOff();
+
+    MX610 &library_;
+    std::unique_ptr<TestDocument> document_;
+    CommandTable commands_;
+    SDIDecFrame *frame_ = nullptr;
+    TAB_WIN *dataWindow_ = nullptr; // owned by the frame as its client
+    OpenFileData openFileData_;
+    OpenDialogRunner openDialog_;
+    std::string lastFolder_;
+    std::string shownFileLabel_;
+    std::string caption_ = "ostrel";
+    QToolBar *toolBar_ = nullptr;
+    QStatusBar *statusBar_ = nullptr;
+    QLabel *statusMessage_ = nullptr;
+    QLabel *configGadget_ = nullptr;
+    QLabel *pageGadget_ = nullptr;
+    QLabel *testedOnGadget_ = nullptr;
+    std::array<QAction *, 10> screenButtons_ {};
 };
 
 // The application object of the running viewer; null when none exists.

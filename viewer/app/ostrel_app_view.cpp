@@ -13,6 +13,8 @@
 #include "viewer/core/viewer_globals.h"
 #include "viewer/core/viewer_messages.h"
 #include "viewer/core/viewer_settings.h"
+#include "viewer/document/test_document.h"
+#include "viewer/document/wait_cursor.h"
 
 #include "datamodel/mx610.h"
 #include "datamodel/registry_param_ids.h"
@@ -21,9 +23,6 @@
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "support/path.h"
-
-#include <QCursor>
-#include <QGuiApplication>
 
 #include <filesystem>
 #include <system_error>
@@ -37,15 +36,6 @@ constexpr std::int32_t MaxSlot = 9;
 constexpr std::int32_t SlotSize = 2560;
 constexpr std::int32_t SlotReadRefused = 1;
 
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
 // A path handed over by another program must name a regular file before the library is asked
 // to open it: a folder, a device or a pipe would be opened (and a pipe would block the viewer).
 bool isRegularFile(const std::string &path)
@@ -55,16 +45,13 @@ bool isRegularFile(const std::string &path)
     return found && std::filesystem::is_regular_file(*found, error);
 }
 
-void writeAutoRefreshOff(TAB_WIN &window, SDIDecFrame *frame)
+} // namespace
+
+void ostrelApp::SwitchAutoRefreshOff()
 {
-    window.autoRefresh = 0;
-    window.refreshActive = false;
-    if (frame != nullptr)
-        frame->CheckMenuItem(cmd::CM_AUTODATAREFRESH, false);
+    document_->SetAutoRefresh(false);
     WriteViewerValue("Auto Data Refresh", "0");
 }
-
-} // namespace
 
 void ostrelApp::CmViewSavedTest()
 {
@@ -73,43 +60,43 @@ void ostrelApp::CmViewSavedTest()
 
 int ostrelApp::ViewSavedTest(const char *title, const char *proposedFile)
 {
-    if (openFileData.filter.empty())
-        openFileData.filter = std::string(TestDataFilter);
-    if (openFileData.defaultExtension.empty())
-        openFileData.defaultExtension = "QKD";
+    if (openFileData_.filter.empty())
+        openFileData_.filter = std::string(TestDataFilter);
+    if (openFileData_.defaultExtension.empty())
+        openFileData_.defaultExtension = "QKD";
     // A file dropped on the window since the last dialog is what the user means to open next;
     // without one the dialog proposes the caller's file or the last saved name.
-    const std::string dropped = std::move(openFileData.fileName);
-    openFileData.fileName.clear();
-    openFileData.initialFolder = lastFolder;
+    const std::string dropped = std::move(openFileData_.fileName);
+    openFileData_.fileName.clear();
+    openFileData_.initialFolder = lastFolder_;
 
     std::string proposed;
     if (proposedFile != nullptr)
         proposed = PathName(proposedFile);
     else if (!dropped.empty())
         proposed = dropped;
-    else if (Mx610 != nullptr)
-        proposed = regparam::Read(*Mx610, regparam::LastSaveFName);
+    else
+        proposed = regparam::Read(library_, regparam::LastSaveFName);
     if (!proposed.empty())
-        openFileData.fileName = proposed;
+        openFileData_.fileName = proposed;
 
     const std::string dialogTitle = title != nullptr ? title : std::string(DefaultViewTitle);
     // The data window has nothing that could refuse to give up the shown test.
-    if (dataWindow == nullptr)
+    if (dataWindow_ == nullptr)
         return -1;
     const OpenDialogRunner runner
-            = openDialog ? openDialog : [this](OpenFileData &data, const std::string &text) {
+            = openDialog_ ? openDialog_ : [this](OpenFileData &data, const std::string &text) {
                   std::vector<std::string> chosen;
-                  return RunFileDialog(frame, data, text, false, chosen);
+                  return RunFileDialog(frame_, data, text, false, chosen);
               };
-    const bool chose = runner(openFileData, dialogTitle);
+    const bool chose = runner(openFileData_, dialogTitle);
     // Only a drop leaves a name here between two dialogs.
-    const std::string chosen = chose ? openFileData.fileName : std::string();
-    openFileData.fileName.clear();
+    const std::string chosen = chose ? openFileData_.fileName : std::string();
+    openFileData_.fileName.clear();
     if (chosen.empty())
         return -1;
     const int code = ViewTestData(chosen.c_str());
-    lastFolder = PathDriveDir(chosen, true);
+    lastFolder_ = PathDriveDir(chosen, true);
     return code;
 }
 
@@ -121,41 +108,41 @@ void ostrelApp::ViewCurrentTest()
 int ostrelApp::ViewTestData(const char *path)
 {
     const bool hasPath = path != nullptr && *path != '\0';
-    if (dataWindow == nullptr)
+    if (!document_)
         return view::CannotOpenFile;
     MathErrorFlag = 0;
     std::int16_t code = 0;
     {
         WaitCursor cursor;
         ShowStatusMessage("Loading ostrel data...");
-        code = dataWindow->LoadTestData(hasPath ? path : nullptr, true);
+        code = document_->Load(hasPath ? path : nullptr, true);
         if (view::IsLoadSuccess(code)) {
-            caption = view::ViewCaption(hasPath ? path : "");
-            shownFileLabel = hasPath ? std::string(path) : std::string(view::MemoryDataLabel);
+            caption_ = view::ViewCaption(hasPath ? path : "");
+            shownFileLabel_ = hasPath ? std::string(path) : std::string(view::MemoryDataLabel);
             if (hasPath)
-                lastFolder = PathDriveDir(path, true);
-            if (frame != nullptr) {
-                frame->SetCaption(caption);
-                frame->ShowScrollBar(scroll::SB_VERT, true);
-                frame->ShowScrollBar(scroll::SB_HORZ, true);
+                lastFolder_ = PathDriveDir(path, true);
+            if (frame_ != nullptr) {
+                frame_->SetCaption(caption_);
+                frame_->ShowScrollBar(scroll::SB_VERT, true);
+                frame_->ShowScrollBar(scroll::SB_HORZ, true);
             }
             ShowConfigName();
             ShowPageNumber();
             ShowTestedOn();
-            ShowLineCount(std::max(dataWindow->LineCount(), 0));
+            ShowLineCount(std::max(document_->LineCount(), 0));
             // Viewing a file (even the empty text of a remote request) ends the live update.
             if (path != nullptr)
-                writeAutoRefreshOff(*dataWindow, frame);
+                SwitchAutoRefreshOff();
         } else {
             CmCloseData();
         }
         UpdateCheckMarks();
     }
 
-    if (dataWindow->autoRefresh == 0) {
+    if (!document_->AutoRefresh()) {
         const std::string plot = ReadViewerValue("Plot when viewing", "false", 40);
-        if (platform::equalsIgnoringCase(plot, "true") && dataWindow->Handle() != 0)
-            platform::postMessage(dataWindow->Handle(), viewermsg::PlotWindowMessage, 1, 0);
+        if (platform::equalsIgnoringCase(plot, "true") && dataWindow_->Handle() != 0)
+            platform::postMessage(dataWindow_->Handle(), viewermsg::PlotWindowMessage, 1, 0);
     }
     return code;
 }
@@ -168,7 +155,7 @@ int ostrelApp::OnViewFile(std::uint32_t wParam, const char *path)
     }
     const std::string text = view::CutRemotePath(path != nullptr ? path : "");
     if (!text.empty() && !isRegularFile(text)) {
-        QKLoadStoredDataComm comm(frame);
+        QKLoadStoredDataComm comm(frame_, &library_);
         comm.ShowError(comm.MessageId(view::CannotOpenFile), view::CannotOpenFile,
                        std::string(view::LoadFailureCaption));
         return view::CannotOpenFile;
@@ -178,11 +165,11 @@ int ostrelApp::OnViewFile(std::uint32_t wParam, const char *path)
 
 int ostrelApp::ViewInternalFile(std::int32_t slot, std::int32_t length)
 {
-    if (slot < 0 || slot > MaxSlot || length < 0 || length > SlotSize || Mx610 == nullptr)
+    if (slot < 0 || slot > MaxSlot || length < 0 || length > SlotSize)
         return SlotReadRefused;
     // Two zero bytes behind what the slot gives, so the text always ends.
     std::vector<char> buffer(static_cast<std::size_t>(length) + 2, '\0');
-    const std::int32_t read = Mx610->ReadInternalData(slot, buffer.data(), length);
+    const std::int32_t read = library_.ReadInternalData(slot, buffer.data(), length);
     if (read != 0)
         return read;
     return OnViewFile(0, buffer.data());
@@ -190,28 +177,26 @@ int ostrelApp::ViewInternalFile(std::int32_t slot, std::int32_t length)
 
 void ostrelApp::CmForwardToMainProgram()
 {
-    if (Mx610 == nullptr)
-        return;
-    const platform::WindowHandle mainProgram = Mx610->GetWinHandle(MainTestProgram);
+    const platform::WindowHandle mainProgram = library_.GetWinHandle(MainTestProgram);
     if (mainProgram != 0)
         platform::postMessage(mainProgram, platform::WM_COMMAND, cmd::CM_FORWARDTOMAIN, 0);
 }
 
 void ostrelApp::CmCloseData()
 {
-    if (dataWindow != nullptr) {
+    if (document_) {
         // Switching the live update off tells the user so once Auto Data Refresh has its own
         // command; here it goes off quietly.
-        if (dataWindow->autoRefresh != 0)
-            writeAutoRefreshOff(*dataWindow, frame);
-        dataWindow->ClearData();
+        if (document_->AutoRefresh())
+            SwitchAutoRefreshOff();
+        document_->Clear();
     }
-    caption = std::string(view::AppTitle);
-    shownFileLabel.clear();
-    if (frame != nullptr) {
-        frame->SetCaption(caption);
-        frame->ShowScrollBar(scroll::SB_VERT, false);
-        frame->ShowScrollBar(scroll::SB_HORZ, false);
+    caption_ = std::string(view::AppTitle);
+    shownFileLabel_.clear();
+    if (frame_ != nullptr) {
+        frame_->SetCaption(caption_);
+        frame_->ShowScrollBar(scroll::SB_VERT, false);
+        frame_->ShowScrollBar(scroll::SB_HORZ, false);
     }
     ShowStatusMessage({});
     ClearPageNumber();
@@ -221,8 +206,8 @@ void ostrelApp::CmCloseData()
 
 void ostrelApp::UpdateCheckMarks()
 {
-    if (frame == nullptr)
+    if (frame_ == nullptr)
         return;
     for (int id = cmd::CM_SCREEN_FIRST; id <= cmd::CM_SCREEN_LAST; ++id)
-        frame->CheckMenuItem(id, id - cmd::CM_SCREEN_FIRST == CurrentScreen);
+        frame_->CheckMenuItem(id, id - cmd::CM_SCREEN_FIRST == CurrentScreen);
 }

@@ -59,7 +59,7 @@ int OwlMain(int /*argc*/, char * /*argv*/[])
     {
         // The application (its windows leave the library's process registry) goes before the
         // binding unloads the library.
-        ostrelApp application;
+        ostrelApp application(*binding);
         result = application.Run();
     }
 

@@ -6,6 +6,7 @@
 #include "support/path.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace view {
 
@@ -69,6 +70,11 @@ std::string RecordedFileFailureText(RecordedFileStage stage, std::string_view pa
     }
     return "Unable to build the test data file \"" + std::string(path)
             + "\" from the recorded data (error " + std::to_string(code) + ").";
+}
+
+std::string LibraryText(const char *text)
+{
+    return text != nullptr ? std::string(text, strnlen(text, LibraryTextLimit)) : std::string();
 }
 
 } // namespace view

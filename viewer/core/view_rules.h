@@ -25,6 +25,12 @@ constexpr bool IsLoadSuccess(int code)
     return code == 0 || code == 7;
 }
 
+// A text the interface library hands out, read up to a bound so that one without its terminator
+// cannot run on: longer than any it gives (a comment fills at most a 678-byte line). Empty for
+// a null text.
+inline constexpr std::size_t LibraryTextLimit = 1024;
+std::string LibraryText(const char *text);
+
 // "Halvex Data - memory data" without a path; "Halvex Data - <base name>  (<path>)" with one.
 std::string ViewCaption(std::string_view path);
 

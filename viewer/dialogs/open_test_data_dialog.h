@@ -1,13 +1,24 @@
 #pragma once
 
-#include "viewer/app/ostrel_app.h"
-
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class QWidget;
+
+// The settings of an open dialog, kept between uses.
+struct OpenFileData
+{
+    std::string filter; // "text|pattern|text|pattern|..."
+    std::string defaultExtension;
+    std::string initialFolder;
+    std::string fileName; // in: proposed; out: chosen
+};
+
+// Runs an open dialog on the data with the title; true on OK with data.fileName the chosen
+// path. The viewer shows a file dialog; tests put in their own choice.
+using OpenDialogRunner = std::function<bool(OpenFileData &data, const std::string &title)>;
 
 // The open dialogs for test data files: View Saved Test's and the multi-file one of the overlay.
 

@@ -2,13 +2,11 @@
 
 #include "viewer/resources/string_table.h"
 #include "viewer/core/viewer_globals.h"
+#include "viewer/document/wait_cursor.h"
 
 #include "datamodel/mx610.h"
 #include "datamodel/registry_param_ids.h"
 #include "platform/message_box.h"
-
-#include <QCursor>
-#include <QGuiApplication>
 
 #include <thread>
 
@@ -33,29 +31,6 @@ int lookUp(const CodeId (&table)[N], std::int16_t code)
     }
     return GenericErrorId;
 }
-
-// The wait cursor while the controller takes a sent file in; nothing without an application
-// (the command objects are also used where no window exists).
-class WaitCursor
-{
-public:
-    WaitCursor()
-        : shown_(QGuiApplication::instance() != nullptr)
-    {
-        if (shown_)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (shown_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-
-private:
-    bool shown_;
-};
 
 bool hasFolder(const std::string &path)
 {

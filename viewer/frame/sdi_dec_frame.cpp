@@ -1,14 +1,14 @@
 #include "viewer/frame/sdi_dec_frame.h"
 
-#include "viewer/app/application_loop.h"
 #include "viewer/core/command_ids.h"
-#include "viewer/app/ostrel_app.h"
+#include "viewer/core/command_table.h"
 #include "viewer/core/placement.h"
-#include "viewer/resources/main_menu.h"
 #include "viewer/core/scroll_codes.h"
-#include "viewer/table/tab_win.h"
 #include "viewer/core/tool_command.h"
 #include "viewer/core/viewer_messages.h"
+#include "viewer/frame/application_loop.h"
+#include "viewer/resources/main_menu.h"
+#include "viewer/table/tab_win.h"
 
 #include "platform/message_queue.h"
 #include "platform/qt/widget_window.h"
@@ -73,11 +73,13 @@ int scrollCode(int action, bool dragging)
     }
 }
 
+} // namespace
+
 // A user program of the Tools menu: the item names the registry value that holds the program
 // and its parameters.
-void runTool(QMenuBar *bar, int id)
+void SDIDecFrame::RunTool(int id)
 {
-    const QMenu *tools = mainmenu::ToolsMenu(bar);
+    const QMenu *tools = mainmenu::ToolsMenu(menuBar());
     if (tools == nullptr)
         return;
     // Only the ids of the items the popup holds now are tools.
@@ -99,10 +101,8 @@ void runTool(QMenuBar *bar, int id)
     }
 }
 
-} // namespace
-
-SDIDecFrame::SDIDecFrame(ostrelApp &application, TAB_WIN *client, const std::string &title)
-    : application_(application)
+SDIDecFrame::SDIDecFrame(const CommandTable &commands, TAB_WIN *client, const std::string &title)
+    : commands_(commands)
     , client_(client)
 {
     setWindowTitle(platform::qt::fromWindows1252(title));
@@ -154,13 +154,19 @@ SDIDecFrame::SDIDecFrame(ostrelApp &application, TAB_WIN *client, const std::str
     }
 
     menuBar()->setNativeMenuBar(false);
-    const mainmenu::Trigger trigger = [this](int id) { application_.Command(id); };
-    mainmenu::BuildMainMenu(menuBar(), trigger, &ostrelApp::IsCommandAvailable, actions_);
+    const mainmenu::Trigger trigger = [this](int id) { commands_.Run(id); };
+    mainmenu::BuildMainMenu(
+            menuBar(), trigger, [this](int id) { return commands_.IsEnabled(id); }, actions_);
     mainmenu::InstallAccelerators(this, trigger);
 
     window_ = std::make_unique<platform::qt::WidgetWindow>(
             this, FrameClassName, title,
             [this](const platform::Message &message) { return WindowProc(message); });
+
+    if (client_ != nullptr) {
+        client_->SetScrollBars(this);
+        connect(client_, &TAB_WIN::setupFinished, this, &SDIDecFrame::RunPendingRemoteView);
+    }
 }
 
 SDIDecFrame::~SDIDecFrame()
@@ -180,8 +186,12 @@ void SDIDecFrame::SetupWindow()
     if (placement.showCommand == platform::SW_SHOWMAXIMIZED
         && !platform::postMessage(Handle(), platform::WM_SYSCOMMAND, platform::SC_MAXIMIZE, 0))
         setWindowState(windowState() | Qt::WindowMaximized);
-    if (client_ != nullptr)
-        client_->SetupWindow(&application_);
+    if (client_ == nullptr)
+        return;
+    client_->SetupWindow();
+    // The Tools menu is filled from the settings once the loop runs.
+    if (client_->IsSetupDone())
+        platform::postMessage(Handle(), platform::WM_COMMAND, cmd::CM_REBUILDTOOLS, 0);
 }
 
 void SDIDecFrame::CleanupWindow()
@@ -266,8 +276,8 @@ QAction *SDIDecFrame::CommandAction(int id) const
     const auto found = actions_.find(id);
     if (found != actions_.end())
         return found->second;
-    if (application_.toolBar != nullptr) {
-        for (QAction *action : application_.toolBar->actions()) {
+    if (toolBar_ != nullptr) {
+        for (QAction *action : toolBar_->actions()) {
             if (!action->isSeparator() && action->data().toInt() == id)
                 return action;
         }
@@ -297,7 +307,7 @@ std::int32_t SDIDecFrame::WindowProc(const platform::Message &message)
         if (message.wParam != 1 && message.wParam != 2)
             return 0;
         pendingRemoteView_ = message.wParam;
-        if (client_ == nullptr || client_->setupDone)
+        if (client_ == nullptr || client_->IsSetupDone())
             RunPendingRemoteView();
         return 0;
     case viewermsg::TileMessage: {
@@ -320,10 +330,10 @@ std::int32_t SDIDecFrame::WindowProc(const platform::Message &message)
     case platform::WM_COMMAND: {
         const int id = static_cast<int>(message.wParam & 0xFFFF);
         if (IsToolCommand(id)) {
-            runTool(menuBar(), id);
+            RunTool(id);
             return 0;
         }
-        application_.Command(id);
+        commands_.Run(id);
         return 0;
     }
     case platform::WM_SYSCOMMAND:
@@ -357,9 +367,9 @@ void SDIDecFrame::RunPendingRemoteView()
     const std::uint32_t request = pendingRemoteView_;
     pendingRemoteView_ = 0;
     if (request == 1)
-        application_.ViewCurrentTest();
+        commands_.Run(cmd::CM_VIEWCURRENT);
     else if (request == 2)
-        application_.CmViewSavedTest();
+        commands_.Run(cmd::CM_VIEWSAVED);
 }
 
 void SDIDecFrame::closeEvent(QCloseEvent *event)
@@ -373,8 +383,7 @@ void SDIDecFrame::closeEvent(QCloseEvent *event)
 void SDIDecFrame::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && client_ != nullptr
-        && client_->Handle() != 0 && client_->activationPending) {
-        client_->activationPending = false;
+        && client_->Handle() != 0 && client_->TakeActivationPending()) {
         platform::postMessage(client_->Handle(), platform::WM_ACTIVATE, isMinimized() ? 1 : 0, 0);
     }
     QMainWindow::changeEvent(event);
@@ -391,6 +400,6 @@ void SDIDecFrame::dropEvent(QDropEvent *event)
     const QStringList files = localFiles(event->mimeData());
     if (files.isEmpty())
         return;
-    application_.EvDropFiles(files);
+    emit filesDropped(files);
     event->acceptProposedAction();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/core/placement.h"
+#include "viewer/table/table_scroll_bars.h"
 
 #include "platform/message.h"
 
@@ -11,9 +12,10 @@
 #include <memory>
 #include <string>
 
+class CommandTable;
 class QAction;
 class QScrollBar;
-class ostrelApp;
+class QToolBar;
 class TAB_WIN;
 
 namespace platform::qt {
@@ -22,13 +24,14 @@ class WidgetWindow;
 
 // The viewer's main frame: caption, menu, tool bar, status bar, the data window as its client
 // and the client's two scroll bars. Its platform window has the class "OstrelWindow", by which a
-// second start and the suite's other programs find it.
-class SDIDecFrame : public QMainWindow
+// second start and the suite's other programs find it. Its menu, keys and posted commands run
+// through the command table it is given.
+class SDIDecFrame : public QMainWindow, public TableScrollBars
 {
     Q_OBJECT
 
 public:
-    SDIDecFrame(ostrelApp &application, TAB_WIN *client, const std::string &title);
+    SDIDecFrame(const CommandTable &commands, TAB_WIN *client, const std::string &title);
     ~SDIDecFrame() override;
 
     TAB_WIN *Client() const { return client_; }
@@ -47,14 +50,16 @@ public:
 
     // The client's scroll bars (scroll::SB_HORZ, scroll::SB_VERT) with the desktop rules: a
     // range whose minimum equals its maximum hides the bar.
-    void SetScrollRange(int bar, int minimum, int maximum, bool redraw = true);
-    void GetScrollRange(int bar, int &minimum, int &maximum) const;
-    void SetScrollPos(int bar, int position, bool redraw = true);
+    void SetScrollRange(int bar, int minimum, int maximum, bool redraw = true) override;
+    void GetScrollRange(int bar, int &minimum, int &maximum) const override;
+    void SetScrollPos(int bar, int position, bool redraw = true) override;
     int GetScrollPos(int bar) const;
-    void EnableScrollBar(int bar, bool enable);
+    void EnableScrollBar(int bar, bool enable) override;
     void ShowScrollBar(int bar, bool show);
     QScrollBar *ScrollBar(int bar) const;
 
+    // The tool bar, whose buttons count among the frame's command items.
+    void SetToolBar(QToolBar *toolBar) { toolBar_ = toolBar; }
     // The menu item (or tool-bar button) of a command; null for an id the menu does not hold.
     QAction *CommandAction(int id) const;
     void CheckMenuItem(int id, bool checked);
@@ -66,6 +71,12 @@ public:
     // the link and dispatches messages meanwhile) is kept and carried out here, when the data
     // window's set-up is done.
     void RunPendingRemoteView();
+    // A user program of the Tools menu, by its item's command id.
+    void RunTool(int id);
+
+signals:
+    // Files dropped on the frame, local paths.
+    void filesDropped(const QStringList &paths);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -74,8 +85,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    ostrelApp &application_;
+    const CommandTable &commands_;
     TAB_WIN *client_ = nullptr;
+    QToolBar *toolBar_ = nullptr;
     QScrollBar *vertical_ = nullptr;
     QScrollBar *horizontal_ = nullptr;
     std::unique_ptr<platform::qt::WidgetWindow> window_;

@@ -2,22 +2,22 @@
 
 #include "viewer/core/command_ids.h"
 #include "viewer/core/file_type_registration.h"
-#include "viewer/app/ostrel_app.h"
 #include "viewer/core/scroll_codes.h"
-#include "viewer/frame/sdi_dec_frame.h"
-#include "viewer/table/table_canvas.h"
 #include "viewer/core/table_scroll.h"
 #include "viewer/core/table_text.h"
+#include "viewer/core/view_rules.h"
 #include "viewer/core/viewer_globals.h"
 #include "viewer/core/viewer_messages.h"
-#include "viewer/core/viewer_settings.h"
+#include "viewer/document/test_document.h"
+#include "viewer/table/table_canvas.h"
+#include "viewer/table/table_scroll_bars.h"
 
 #include "datamodel/mx610.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
-#include "platform/files.h"
 #include "platform/qt/widget_window.h"
 #include "platform/window.h"
+#include "qklib/control_block.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -32,8 +32,6 @@
 #include <optional>
 #include <vector>
 
-TAB_WIN *TheDataWindow = nullptr;
-
 namespace {
 
 constexpr std::uint32_t RefreshTimerId = 1;
@@ -46,16 +44,6 @@ constexpr int ClearingBlanks = 499;
 const QColor RuleBlue(0, 0, 255);
 const QColor WatermarkGrey(220, 220, 220);
 
-std::string libraryText(const char *text)
-{
-    return text ? std::string(text) : std::string();
-}
-
-// The page of the channel order that the table shows.
-int shownPage()
-{
-    return std::clamp(CurrentScreen, 0, DisplayGroupCount - 1);
-}
 
 struct KeyScroll
 {
@@ -103,75 +91,38 @@ QFont makeWatermarkFont(int lineHeight, int charWidth)
     return font;
 }
 
-// The rows and columns that fit the window's present size, and the frame's bars for them.
-void updateScrollRangesOnce(TAB_WIN &window)
-{
-    SDIDecFrame *const frame = window.Frame();
-    const QRect client = window.rect();
-    window.visibleRows = tablescroll::VisibleRows(client.height(), window.lineHeight);
-    window.visibleColumns = tablescroll::VisibleColumns(client.width(), window.charWidth);
-    window.clientRect = client;
-    const int rowsTop = client.top() + tablescroll::HeaderRows * window.lineHeight;
-    window.rowsRect
-            = QRect(client.left(), rowsTop, client.width(),
-                    std::max(0, window.visibleRows - tablescroll::HeaderRows) * window.lineHeight);
-
-    if (frame == nullptr)
-        return;
-    if (!window.dataLoaded) {
-        for (int bar : {scroll::SB_VERT, scroll::SB_HORZ}) {
-            frame->SetScrollRange(bar, 0, 0);
-            frame->SetScrollPos(bar, 0);
-        }
-        return;
-    }
-    const int verticalMax = tablescroll::VerticalMaximum(window.lineCount, window.visibleRows);
-    frame->SetScrollRange(scroll::SB_VERT, 1, verticalMax);
-    frame->SetScrollPos(scroll::SB_VERT, window.topLine);
-    const int channels
-            = channelorder::readChannelPage(window.channelOrder, shownPage()).channelCount();
-    const int horizontalMax
-            = tablescroll::HorizontalMaximum(channels, client.width(), window.charWidth);
-    frame->SetScrollRange(scroll::SB_HORZ, 0, horizontalMax);
-    frame->SetScrollPos(scroll::SB_HORZ, window.horzPosition);
-    frame->EnableScrollBar(scroll::SB_VERT, verticalMax != 1);
-    frame->EnableScrollBar(scroll::SB_HORZ, horizontalMax != 0);
-}
-
 } // namespace
 
-TAB_WIN::TAB_WIN(QWidget *parent)
+TAB_WIN::TAB_WIN(TestDocument &document, QWidget *parent)
     : QWidget(parent)
+    , document_(document)
 {
-    TheDataWindow = this;
     setFocusPolicy(Qt::StrongFocus);
     // The window colour behind the rows, as the table's texts are drawn over it.
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
 
-    tableFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    const QFontMetrics metrics(tableFont);
-    lineHeight = std::max(1, metrics.height() + metrics.leading());
-    charWidth = std::max(1, metrics.maxWidth());
-
-    if (Mx610 != nullptr) {
-        std::vector<char> block(ChannelOrderBlockSize, '\0');
-        Mx610->ReadChannelOrder(nullptr, block.data());
-        std::copy(block.begin(), block.end(), channelOrder.begin());
-    }
-
-    const std::string prompt = ReadViewerValue("Prompt to del avg file", "1", 512);
-    promptDeleteAvg = !platform::equalsIgnoringCase(prompt, "0");
+    // The fixed font's character cell is the advance of a digit, which every character of a
+    // fixed font shares; its widest glyph (maxWidth) can be three times that and would space
+    // the columns far apart from the text drawn in them.
+    tableFont_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFontMetrics metrics(tableFont_);
+    lineHeight_ = std::max(1, metrics.height() + metrics.leading());
+    charWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
 
     const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
     RegisterDataFileTypes(std::string_view(program.constData(), program.size()));
+
+    connect(&document_, &TestDocument::loadStarting, this, &TAB_WIN::OnLoadStarting);
+    connect(&document_, &TestDocument::loadFinished, this, &TAB_WIN::OnLoadFinished);
+    connect(&document_, &TestDocument::cleared, this, &TAB_WIN::OnShownChanged);
+    connect(&document_, &TestDocument::channelOrderChanged, this, [this] { update(); });
+    connect(&document_, &TestDocument::lineCountChanged, this, &TAB_WIN::OnLineCountChanged);
 }
 
 TAB_WIN::~TAB_WIN()
 {
     StopTimer();
-    if (TheDataWindow == this)
-        TheDataWindow = nullptr;
 }
 
 platform::WindowHandle TAB_WIN::Handle() const
@@ -179,42 +130,41 @@ platform::WindowHandle TAB_WIN::Handle() const
     return window_ ? window_->handle() : 0;
 }
 
-void TAB_WIN::SetupWindow(ostrelApp *app)
+void TAB_WIN::SetupWindow()
 {
-    application = app;
     if (!window_) {
         window_ = std::make_unique<platform::qt::WidgetWindow>(
                 this, "TAB_WIN", "",
                 [this](const platform::Message &message) { return WindowProc(message); });
     }
-    if (Mx610 != nullptr) {
-        Mx610->InitMx610(Handle(), 3, 0);
+    const MX610 &library = document_.Library();
+    library.InitMx610(Handle(), 3, 0);
 
-        // A registered communications program brings the link up; the viewer waits for it
-        // without a time limit. The wait also ends when that program goes (its status back to
-        // -1, or its window gone), when the viewer is closed meanwhile, and on a quit request,
-        // which is put back for the loop. The link status lives in shared memory, not in
-        // messages, so the wait polls.
-        if (Mx610->GetCommStatus() != -1) {
-            for (;;) {
-                const std::int32_t status = Mx610->GetCommStatus();
-                if (status >= 100 || status == -1)
-                    break;
-                if (!platform::isWindow(Mx610->GetWinHandle(1)) || cleanedUp)
-                    break;
-                platform::waitMessage(50);
-                std::int32_t exitCode = 0;
-                if (!platform::processPendingMessages(&exitCode)) {
-                    platform::postQuitMessage(exitCode);
-                    break;
-                }
+    // A registered communications program brings the link up; the viewer waits for it without
+    // a time limit. The wait also ends when that program goes (its status back to -1, or its
+    // window gone), when the viewer is closed meanwhile, and on a quit request, which is put
+    // back for the loop. The link status lives in shared memory, not in messages, so the wait
+    // polls.
+    if (library.GetCommStatus() != qklib::ControlBlock::LinkNone) {
+        for (;;) {
+            const std::int32_t status = library.GetCommStatus();
+            if (status >= qklib::ControlBlock::LinkUp || status == qklib::ControlBlock::LinkNone)
+                break;
+            if (!platform::isWindow(library.GetWinHandle(qklib::ControlBlock::CommProgram))
+                || cleanedUp_)
+                break;
+            platform::waitMessage(50);
+            std::int32_t exitCode = 0;
+            if (!platform::processPendingMessages(&exitCode)) {
+                platform::postQuitMessage(exitCode);
+                break;
             }
         }
     }
 
     // A close that came while the wait dispatched messages has cleaned the window up already:
     // nothing more is made or started, and the start ends.
-    if (cleanedUp)
+    if (cleanedUp_)
         return;
 
     // The plot window object is made here, with this window as its parent (not yet created).
@@ -222,29 +172,25 @@ void TAB_WIN::SetupWindow(ostrelApp *app)
     // The column statistics window object is made here, on the channel order and the current
     // page (not yet created).
 
-    ResetDisplayGroups();
+    document_.ResetDisplayGroups();
     // The View menu's page items take the page names, and the context menu is filled, here.
 
     // The DDE server "OstrelDDEServer", topic "System", is made on this window and registered
     // here.
 
-    if (frame_ != nullptr)
-        frameRect = frame_->frameGeometry();
-
+    frameWidth_ = window()->frameGeometry().width();
     platform::postMessage(Handle(), viewermsg::SetupDoneMessage, 0, 0);
-    if (frame_ != nullptr)
-        platform::postMessage(frame_->Handle(), platform::WM_COMMAND, cmd::CM_REBUILDTOOLS, 0);
 
     StartTimer();
-    setupDone = true;
+    setupDone_ = true;
 }
 
 void TAB_WIN::CleanupWindow()
 {
-    cleanedUp = true;
+    cleanedUp_ = true;
     StopTimer();
-    if (Mx610 != nullptr && Handle() != 0)
-        Mx610->UnInitMx610(Handle());
+    if (Handle() != 0)
+        document_.Library().UnInitMx610(Handle());
     // The DDE server is unregistered and deleted here.
 }
 
@@ -253,46 +199,85 @@ std::int32_t TAB_WIN::WindowProc(const platform::Message &message)
     switch (message.message) {
     case platform::WM_TIMER:
         if (message.wParam == RefreshTimerId)
-            AutoRefreshTick();
+            document_.RefreshStep();
         return 0;
     case platform::WM_COMMAND:
         if ((message.wParam & 0xFFFF) == cmd::CM_RECOMPUTESCROLL)
             UpdateScrollRanges();
         return 0;
     case viewermsg::SetupDoneMessage:
-        if (frame_ != nullptr)
-            frame_->RunPendingRemoteView();
+        emit setupFinished();
         return 0;
     default:
         return 0;
     }
 }
 
-int TAB_WIN::DataKind() const
+bool TAB_WIN::TakeActivationPending()
 {
-    if (!dataLoaded)
-        return 0;
-    return IsCurrentTestShown() ? 1 : 2;
+    const bool pending = activationPending_;
+    activationPending_ = false;
+    return pending;
 }
 
-void TAB_WIN::ResetDisplayGroups()
+int TAB_WIN::ShownPage() const
 {
-    ResetDisplayTable(display);
+    return std::clamp(CurrentScreen, 0, DisplayGroupCount - 1);
 }
 
-void TAB_WIN::BuildDisplayGroups()
+void TAB_WIN::OnLoadStarting()
 {
-    BuildDisplayTable(display, channelOrder, [](std::uint16_t channel) {
-        return Mx610 != nullptr && Mx610->IsChannelValid(channel, LoadedTest) != 0;
-    });
+    topLine_ = 1;
+    firstColumn_ = 0;
+    horzPosition_ = 0;
 }
 
-int TAB_WIN::ComputePageCounts()
+void TAB_WIN::OnLoadFinished()
 {
-    const int pages = PrintedPageCount(lineCount, printColumnData != 0);
-    printedPages = static_cast<std::uint16_t>(std::min(pages, 0xFFFF));
-    groupCount = DisplayGroupCountOf(display.fill);
-    return printedPages;
+    if (Handle() != 0)
+        platform::postMessage(Handle(), platform::WM_COMMAND, cmd::CM_RECOMPUTESCROLL, 0);
+    else
+        UpdateScrollRanges();
+    update();
+}
+
+void TAB_WIN::OnShownChanged()
+{
+    UpdateScrollRanges();
+    update();
+}
+
+void TAB_WIN::OnLineCountChanged(std::int32_t previous, std::int32_t lines)
+{
+    if (lines == 0) {
+        // The controller's data emptied.
+        OnShownChanged();
+        return;
+    }
+    if (bars_ == nullptr)
+        return;
+    const std::int32_t target = view::LastTopLine(lines, visibleRows_);
+    if (lines < previous && lines < visibleRows_)
+        update(); // the data shrank below one window: everything is drawn anew
+    bars_->SetScrollRange(scroll::SB_VERT, 1, target, true);
+    if (lines < visibleRows_)
+        update();
+    if (target != topLine_) {
+        const std::int32_t oldTop = topLine_;
+        topLine_ = target;
+        bars_->SetScrollPos(scroll::SB_VERT, topLine_, true);
+        ScrollRows(oldTop);
+    }
+    emit positionChanged();
+}
+
+void TAB_WIN::ScrollRows(std::int32_t oldTop)
+{
+    const std::int64_t moved = std::int64_t(oldTop) - topLine_;
+    if (std::llabs(moved) < std::max(1, visibleRows_ - tablescroll::HeaderRows))
+        scroll(0, static_cast<int>(moved) * lineHeight_, rowsRect_);
+    else
+        update(rowsRect_);
 }
 
 void TAB_WIN::UpdateScrollRanges()
@@ -301,75 +286,99 @@ void TAB_WIN::UpdateScrollRanges()
     // comes back here in the middle of setting the bars. The inner call only marks the ranges
     // stale; the outer one computes them again from the new size. Bars only come when room
     // goes and go when it comes, so this settles after a pass or two.
-    static bool updating = false;
-    static bool stale = false;
-    if (updating) {
-        stale = true;
+    if (updatingRanges_) {
+        rangesStale_ = true;
         return;
     }
-    updating = true;
+    updatingRanges_ = true;
     for (int pass = 0; pass < 4; ++pass) {
-        stale = false;
-        updateScrollRangesOnce(*this);
-        if (!stale)
+        rangesStale_ = false;
+        UpdateScrollRangesOnce();
+        if (!rangesStale_)
             break;
     }
-    updating = false;
+    updatingRanges_ = false;
+}
+
+// The rows and columns that fit the window's present size, and the bars for them.
+void TAB_WIN::UpdateScrollRangesOnce()
+{
+    const QRect client = rect();
+    visibleRows_ = tablescroll::VisibleRows(client.height(), lineHeight_);
+    visibleColumns_ = tablescroll::VisibleColumns(client.width(), charWidth_);
+    clientRect_ = client;
+    const int rowsTop = client.top() + tablescroll::HeaderRows * lineHeight_;
+    rowsRect_ = QRect(client.left(), rowsTop, client.width(),
+                      std::max(0, visibleRows_ - tablescroll::HeaderRows) * lineHeight_);
+
+    if (bars_ == nullptr)
+        return;
+    if (!document_.IsDataLoaded()) {
+        for (int bar : {scroll::SB_VERT, scroll::SB_HORZ}) {
+            bars_->SetScrollRange(bar, 0, 0);
+            bars_->SetScrollPos(bar, 0);
+        }
+        return;
+    }
+    const int verticalMax
+            = tablescroll::VerticalMaximum(document_.LineCount(), visibleRows_);
+    bars_->SetScrollRange(scroll::SB_VERT, 1, verticalMax);
+    bars_->SetScrollPos(scroll::SB_VERT, topLine_);
+    const int channels = document_.PageChannelCount(ShownPage());
+    const int horizontalMax
+            = tablescroll::HorizontalMaximum(channels, client.width(), charWidth_);
+    bars_->SetScrollRange(scroll::SB_HORZ, 0, horizontalMax);
+    bars_->SetScrollPos(scroll::SB_HORZ, horzPosition_);
+    bars_->EnableScrollBar(scroll::SB_VERT, verticalMax != 1);
+    bars_->EnableScrollBar(scroll::SB_HORZ, horizontalMax != 0);
 }
 
 void TAB_WIN::EvVScroll(int code, int thumbPosition)
 {
-    if (!dataLoaded)
+    if (!document_.IsDataLoaded())
         return;
-    const std::int32_t next
-            = tablescroll::ScrollTopLine(code, topLine, thumbPosition, lineCount, visibleRows);
-    if (next == topLine)
+    const std::int32_t next = tablescroll::ScrollTopLine(code, topLine_, thumbPosition,
+                                                         document_.LineCount(), visibleRows_);
+    if (next == topLine_)
         return;
-    const std::int64_t moved = std::int64_t(topLine) - next;
-    topLine = next;
-    if (frame_ != nullptr)
-        frame_->SetScrollPos(scroll::SB_VERT, topLine);
+    const std::int32_t oldTop = topLine_;
+    topLine_ = next;
+    if (bars_ != nullptr)
+        bars_->SetScrollPos(scroll::SB_VERT, topLine_);
     // Only the uncovered rows are painted again; a jump of a whole screen or more paints all.
-    if (std::llabs(moved) < std::max(1, visibleRows - tablescroll::HeaderRows))
-        scroll(0, static_cast<int>(moved) * lineHeight, rowsRect);
-    else
-        update(rowsRect);
-    if (application != nullptr)
-        application->ShowPageNumber();
-    fullRepaint = 1;
+    ScrollRows(oldTop);
+    emit positionChanged();
 }
 
 void TAB_WIN::EvHScroll(int code, int thumbPosition)
 {
-    if (!dataLoaded)
+    if (!document_.IsDataLoaded())
         return;
-    const int channels = channelorder::readChannelPage(channelOrder, shownPage()).channelCount();
+    const int channels = document_.PageChannelCount(ShownPage());
     // The horizontal range is the frame's bar; a window without a frame has no bar and takes
     // the range the bar would be given.
     int rangeMin = 0;
-    int rangeMax = tablescroll::HorizontalMaximum(channels, clientRect.width(), charWidth);
-    if (frame_ != nullptr)
-        frame_->GetScrollRange(scroll::SB_HORZ, rangeMin, rangeMax);
-    if (!forcedHScroll && rangeMin == 0 && rangeMax == 0)
+    int rangeMax = tablescroll::HorizontalMaximum(channels, clientRect_.width(), charWidth_);
+    if (bars_ != nullptr)
+        bars_->GetScrollRange(scroll::SB_HORZ, rangeMin, rangeMax);
+    if (!forcedHScroll_ && rangeMin == 0 && rangeMax == 0)
         return;
     const tablescroll::ColumnPosition next
-            = tablescroll::ScrollColumn(code, {firstColumn, horzPosition}, thumbPosition, channels,
-                                        visibleColumns, rangeMin, rangeMax);
-    const int moved = firstColumn - next.firstColumn;
-    const bool positionMoved = next.position != horzPosition;
-    firstColumn = next.firstColumn;
-    horzPosition = next.position;
+            = tablescroll::ScrollColumn(code, {firstColumn_, horzPosition_}, thumbPosition,
+                                        channels, visibleColumns_, rangeMin, rangeMax);
+    const int moved = firstColumn_ - next.firstColumn;
+    const bool positionMoved = next.position != horzPosition_;
+    firstColumn_ = next.firstColumn;
+    horzPosition_ = next.position;
     if (moved == 0) {
-        if (positionMoved && frame_ != nullptr)
-            frame_->SetScrollPos(scroll::SB_HORZ, horzPosition);
+        if (positionMoved && bars_ != nullptr)
+            bars_->SetScrollPos(scroll::SB_HORZ, horzPosition_);
         return;
     }
-    scroll(moved * tabletext::ColumnChars * charWidth, 0, clientRect);
-    if (frame_ != nullptr)
-        frame_->SetScrollPos(scroll::SB_HORZ, horzPosition);
-    if (application != nullptr)
-        application->ShowPageNumber();
-    fullRepaint = 1;
+    scroll(moved * tabletext::ColumnChars * charWidth_, 0, clientRect_);
+    if (bars_ != nullptr)
+        bars_->SetScrollPos(scroll::SB_HORZ, horzPosition_);
+    emit positionChanged();
 }
 
 void TAB_WIN::EvKeyDown(int key, bool control)
@@ -385,7 +394,7 @@ void TAB_WIN::EvKeyDown(int key, bool control)
 
 void TAB_WIN::StartTimer()
 {
-    if (timerRunning)
+    if (timerRunning_)
         return;
     if (platform::setTimer(Handle(), RefreshTimerId, RefreshIntervalMs) == 0) {
         platform::messageBox("Unable to allocate a system timer.\n"
@@ -393,26 +402,26 @@ void TAB_WIN::StartTimer()
                              "Timer Error", platform::MB_ICONSTOP);
         return;
     }
-    timerRunning = true;
+    timerRunning_ = true;
 }
 
 void TAB_WIN::StopTimer()
 {
-    if (!timerRunning)
+    if (!timerRunning_)
         return;
     platform::killTimer(Handle(), RefreshTimerId);
-    timerRunning = false;
+    timerRunning_ = false;
 }
 
 void TAB_WIN::paintEvent(QPaintEvent *)
 {
-    if (!hasWatermarkFont) {
-        watermarkFont = makeWatermarkFont(lineHeight, charWidth);
-        hasWatermarkFont = true;
+    if (!hasWatermarkFont_) {
+        watermarkFont_ = makeWatermarkFont(lineHeight_, charWidth_);
+        hasWatermarkFont_ = true;
     }
     QPainter painter(this);
-    PainterCanvas canvas(painter, tableFont, watermarkFont, palette().color(QPalette::Base),
-                         lineHeight);
+    PainterCanvas canvas(painter, tableFont_, watermarkFont_, palette().color(QPalette::Base),
+                         lineHeight_);
     PaintTable(canvas);
 }
 
@@ -420,15 +429,14 @@ void TAB_WIN::resizeEvent(QResizeEvent *)
 {
     UpdateScrollRanges();
     // A wider frame starts again at the first column; a change of height keeps it.
-    if (frame_ != nullptr && frame_->frameGeometry().width() != frameRect.width()) {
-        frameRect = frame_->frameGeometry();
-        forcedHScroll = true;
+    if (bars_ != nullptr && window()->frameGeometry().width() != frameWidth_) {
+        frameWidth_ = window()->frameGeometry().width();
+        forcedHScroll_ = true;
         EvHScroll(scroll::SB_LEFT, 0);
-        forcedHScroll = false;
+        forcedHScroll_ = false;
     }
-    watermarkFont = makeWatermarkFont(lineHeight, charWidth);
-    hasWatermarkFont = true;
-    fullRepaint = 1;
+    watermarkFont_ = makeWatermarkFont(lineHeight_, charWidth_);
+    hasWatermarkFont_ = true;
     update();
 }
 
@@ -447,20 +455,20 @@ void TAB_WIN::PaintTable(TableCanvas &canvas)
 {
     const QColor textColour = palette().color(QPalette::Text);
     const QRect client = rect();
-    const int h = lineHeight;
-    const int w = charWidth;
+    const int h = lineHeight_;
+    const int w = charWidth_;
     const int columnWidth = tabletext::ColumnChars * w;
 
     canvas.selectFont(TableCanvas::Font::Table);
-    if (!dataLoaded) {
+    if (!document_.IsDataLoaded()) {
         canvas.fillClient(client);
         canvas.drawTextCentred(client, "No data file open", textColour);
-        // Every load asks for a full repaint of its own.
-        fullRepaint = 0;
         return;
     }
 
-    const int page = shownPage();
+    const int page = ShownPage();
+    const MX610 &library = document_.Library();
+    const DisplayTable &display = document_.Display();
     // The page numbers are drawn on every paint, not only after the events that ask for a full
     // repaint: each paint is clipped to the part that needs it, and the numbers' place follows
     // the top line, so a partial paint draws the very pixels a full one would. Drawing them only
@@ -468,7 +476,7 @@ void TAB_WIN::PaintTable(TableCanvas &canvas)
     {
         canvas.selectFont(TableCanvas::Font::Watermark);
         for (const tablescroll::PageMark &mark :
-             tablescroll::PageMarks(topLine, firstColumn, h, w)) {
+             tablescroll::PageMarks(topLine_, firstColumn_, h, w)) {
             const QRect box(mark.box.left, mark.box.top, mark.box.right - mark.box.left,
                             mark.box.bottom - mark.box.top);
             canvas.drawTextCentred(box, std::to_string(mark.number), WatermarkGrey);
@@ -479,7 +487,7 @@ void TAB_WIN::PaintTable(TableCanvas &canvas)
     canvas.drawText(0, 0, tabletext::Blanks(HeaderBlanks), textColour, true);
     const std::string heading = tabletext::HeadingText(display.groups[page].name);
     canvas.drawText(
-            tablescroll::HeadingX(w, canvas.textWidth(heading), horzPosition, frame_ != nullptr),
+            tablescroll::HeadingX(w, canvas.textWidth(heading), horzPosition_, bars_ != nullptr),
             0, heading, RuleBlue, true);
 
     // The channels of the shown columns; a column whose slot lies beyond the group shows
@@ -491,16 +499,16 @@ void TAB_WIN::PaintTable(TableCanvas &canvas)
     };
     std::vector<Column> columns;
     std::vector<tabletext::HeaderCell> header;
-    for (int c = 0; c < visibleColumns; ++c) {
-        const int index = tablescroll::TableIndex(page, firstColumn, c, display.fill);
+    for (int c = 0; c < visibleColumns_; ++c) {
+        const int index = tablescroll::TableIndex(page, firstColumn_, c, display.fill);
         if (index < 0)
             continue;
         const std::uint16_t channel = display.entries[index];
         tabletext::HeaderCell cell;
-        if (channel != EmptySlot && Mx610 != nullptr) {
+        if (channel != EmptySlot) {
             cell.empty = false;
-            cell.name = libraryText(Mx610->GetChannelName(channel, LoadedTest));
-            cell.units = libraryText(Mx610->GetChannelUnits(channel, LoadedTest));
+            cell.name = view::LibraryText(library.GetChannelName(channel, LoadedTest));
+            cell.units = view::LibraryText(library.GetChannelUnits(channel, LoadedTest));
             columns.push_back({c, channel});
         }
         header.push_back(std::move(cell));
@@ -511,38 +519,37 @@ void TAB_WIN::PaintTable(TableCanvas &canvas)
     canvas.drawText(0, 3 * h, tabletext::Blanks(ClearingBlanks), textColour, true);
     canvas.drawText(0, 4 * h, tabletext::Blanks(ClearingBlanks), textColour, true);
 
-    const int shift = frame_ != nullptr ? horzPosition * columnWidth : 0;
-    for (int r = 0; r < visibleRows - tablescroll::HeaderRows; ++r) {
+    const int shift = bars_ != nullptr ? horzPosition_ * columnWidth : 0;
+    for (int r = 0; r < visibleRows_ - tablescroll::HeaderRows; ++r) {
         if (!tablescroll::DataRowVisible(r, h, client.top(), client.top() + client.height()))
             continue;
-        const std::int64_t line = std::int64_t(topLine) + r;
+        const std::int64_t line = std::int64_t(topLine_) + r;
         const int y = (r + tablescroll::HeaderRows) * h;
-        if (line > lineCount || Mx610 == nullptr) {
+        if (line > document_.LineCount()) {
             canvas.drawText(0, y, " ", textColour, false);
             continue;
         }
-        const std::int32_t answer = Mx610->LoadStoredDataFrame(static_cast<std::int32_t>(line), 0);
+        const std::int32_t answer = library.LoadStoredDataFrame(static_cast<std::int32_t>(line), 0);
         if (answer == 0) {
             std::vector<tabletext::RowCell> cells;
             for (const Column &column : columns) {
-                cells.push_back({column.column, Mx610->GetChannelValue(LoadedTest, column.channel),
-                                 Mx610->GetChannelFormat(column.channel, LoadedTest) & 0xFF});
+                cells.push_back({column.column, library.GetChannelValue(LoadedTest, column.channel),
+                                 library.GetChannelFormat(column.channel, LoadedTest) & 0xFF});
             }
-            canvas.drawText(0, y, tabletext::DataRow(cells, visibleColumns), textColour, false);
+            canvas.drawText(0, y, tabletext::DataRow(cells, visibleColumns_), textColour, false);
         } else if (answer == -1) {
             // Comments shift with the columns.
-            canvas.drawText(-shift, y, tabletext::CommentRow(libraryText(Mx610->GetCommentLine())),
+            canvas.drawText(-shift, y, tabletext::CommentRow(view::LibraryText(library.GetCommentLine())),
                             textColour, false);
         } else {
             canvas.drawText(0, y, " ", textColour, false);
         }
     }
 
-    canvas.drawText(0, visibleRows * h, tabletext::Blanks(HeaderBlanks), textColour, true);
+    canvas.drawText(0, visibleRows_ * h, tabletext::Blanks(HeaderBlanks), textColour, true);
 
-    for (int row : tablescroll::RuleRows(topLine)) {
+    for (int row : tablescroll::RuleRows(topLine_)) {
         const int y = tablescroll::RuleY(row, h);
         canvas.drawLine(client.left(), y, client.right(), y, RuleBlue);
     }
-    fullRepaint = 0;
 }
