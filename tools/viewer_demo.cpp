@@ -1,6 +1,8 @@
 // qk_viewer_demo [--image OUT.png] FILE.QKD: the viewer as a user starts it, with a saved test
 // shown. With --image it shows the test offscreen and saves an image of the main window instead
 // of waiting for the user; the exit code is 0 when the test was shown (and the image saved).
+// The image run leaves the viewer's stored placement as it found it: its offscreen screen's
+// size is nobody's, and the next real start would open in it.
 
 #include "viewer/core/math_error_hook.h"
 #include "viewer/app/ostrel_app.h"
@@ -10,6 +12,8 @@
 #include "datamodel/mx610.h"
 #include "platform/qt/message_bridge.h"
 #include "platform/qt/qt_message_box.h"
+#include "platform/registry.h"
+#include "support/registry_values.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -17,9 +21,44 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
+
+constexpr const char *PlacementValue = "TabWinSizePos";
+
+std::string settingsKey()
+{
+    return std::string(SuiteRootKey) + "\\" + std::string(OstrelSettingsKey);
+}
+
+// The stored placement's bytes, or nothing when there is none.
+std::optional<std::string> storedPlacement()
+{
+    platform::RegistryKey key;
+    if (platform::RegistryKey::classesRoot().openKey(settingsKey(), platform::RegAccess::Read,
+                                                     &key)
+        != platform::RegStatus::Ok)
+        return std::nullopt;
+    platform::RegValue value;
+    if (key.readValue(PlacementValue, &value) != platform::RegStatus::Ok)
+        return std::nullopt;
+    return value.data;
+}
+
+void restorePlacement(const std::optional<std::string> &placement)
+{
+    if (placement) {
+        SetSuiteRegBinary(OstrelSettingsKey, PlacementValue, *placement);
+        return;
+    }
+    platform::RegistryKey key;
+    if (platform::RegistryKey::classesRoot().openKey(settingsKey(), platform::RegAccess::ReadWrite,
+                                                     &key)
+        == platform::RegStatus::Ok)
+        key.deleteValue(PlacementValue);
+}
 
 int usage()
 {
@@ -59,6 +98,7 @@ int main(int argc, char **argv)
     }
     Mx610 = binding.get();
     InstallMathErrorHook();
+    const std::optional<std::string> placement = storedPlacement();
     int result = 0;
     {
         ostrelApp viewer(*binding);
@@ -82,6 +122,8 @@ int main(int argc, char **argv)
             }
         }
     }
+    if (!image.empty())
+        restorePlacement(placement);
     Mx610 = nullptr;
     return result;
 }
