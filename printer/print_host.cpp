@@ -1,20 +1,19 @@
 #include "printer/print_host.h"
 
 #include "datamodel/mx610.h"
-#include "platform/files.h"
 #include "printer/command_line.h"
 #include "printer/print_source_data.h"
 #include "printer/print_support.h"
+#include "support/print_settings.h"
 #include "support/registry_values.h"
 
-#include <charconv>
-#include <cmath>
 #include <filesystem>
 
 namespace {
 
+namespace rules = printsettings::printer;
+
 constexpr std::int32_t QkdFileType = 7;
-constexpr float MaximumLogoScale = 100.0f;
 
 // One setting: the default goes into the buffer, and a missing value is stored from it.
 struct SettingText
@@ -33,24 +32,10 @@ SettingText readSetting(std::string_view name, std::string_view defaultText, std
     return setting;
 }
 
-bool isFlagOn(std::string_view name)
+bool isSectionOn(std::string_view name)
 {
-    const SettingText setting = readSetting(name, "1", 10);
-    return setting.ok && setting.text == "1";
-}
-
-// Where a C library conversion starts: after white space, with at most one sign.
-std::string_view numberStart(std::string_view text, bool *negative)
-{
-    std::size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
-        ++at;
-    *negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        *negative = text[at] == '-';
-        ++at;
-    }
-    return text.substr(at);
+    const SettingText setting = readSetting(name, rules::SectionDefault, rules::ValueSize);
+    return setting.ok && rules::SectionOn(setting.text);
 }
 
 PrintExitCode exitCodeFor(QKPrintResult result)
@@ -97,65 +82,38 @@ const char *PrintRefused::what() const noexcept
     return "the print run failed";
 }
 
-std::int32_t PageNumberFromText(std::string_view text)
-{
-    bool negative = false;
-    std::string_view digits = numberStart(text, &negative);
-    std::size_t count = 0;
-    while (count < digits.size() && digits[count] >= '0' && digits[count] <= '9')
-        ++count;
-    if (count == 0)
-        return 0;
-    // Convert with the sign in place, so that the most negative number still fits.
-    std::string number = (negative ? "-" : "") + std::string(digits.substr(0, count));
-    std::int32_t value = 0;
-    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end != number.data() + number.size())
-        return 0;
-    return value;
-}
-
-float LogoScaleFromText(std::string_view text)
-{
-    bool negative = false;
-    std::string_view number = numberStart(text, &negative);
-    if (negative)
-        return 0.0f;
-    // Only plain decimal numbers: the C library's hexadecimal and infinity spellings are not
-    // factors anyone would type.
-    if (number.empty() || !((number[0] >= '0' && number[0] <= '9') || number[0] == '.'))
-        return 0.0f;
-    double value = 0.0;
-    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
-                                        std::chars_format::general);
-    if (error != std::errc() || !std::isfinite(value) || value > MaximumLogoScale)
-        return 0.0f;
-    const float scale = static_cast<float>(value);
-    return scale > 0.0f ? scale : 0.0f;
-}
-
 PrintSettings ReadPrintSettings()
 {
+    using namespace printsettings;
     PrintSettings settings;
-    settings.logoPath = readSetting("CustomerLogoFile", "", 260).text;
-    const SettingText logo = readSetting("PrintCustomerLogo", "FALSE", 10);
-    settings.printLogo = logo.ok && platform::equalsIgnoringCase(logo.text, "TRUE");
-    settings.logoScale = LogoScaleFromText(readSetting("CustomerLogoScaleFactor", "1.0", 10).text);
-    settings.printHeading = isFlagOn("Print header heading");
-    settings.printComments = isFlagOn("Print header comments");
-    settings.printConstants = isFlagOn("Print header constants");
-    settings.printAverages = isFlagOn("Print averages");
-    settings.printMinimums = isFlagOn("Print minimums");
-    settings.printMaximums = isFlagOn("Print maximums");
-    const SettingText pages = readSetting("Print pages", "all", 10);
-    if (pages.ok && platform::equalsIgnoringCase(pages.text, "range"))
+    settings.logoPath
+            = readSetting(CustomerLogoFileValue, rules::LogoFileDefault, rules::LogoFileSize).text;
+    const SettingText logo
+            = readSetting(PrintCustomerLogoValue, rules::PrintLogoDefault, rules::ValueSize);
+    settings.printLogo = logo.ok && rules::PrintsLogo(logo.text);
+    const SettingText scale
+            = readSetting(CustomerLogoScaleFactorValue, rules::LogoScaleDefault, rules::ValueSize);
+    settings.logoScale = rules::LogoScale(scale.text);
+    settings.printHeading = isSectionOn(PrintHeaderHeadingValue);
+    settings.printComments = isSectionOn(PrintHeaderCommentsValue);
+    settings.printConstants = isSectionOn(PrintHeaderConstantsValue);
+    settings.printAverages = isSectionOn(PrintAveragesValue);
+    settings.printMinimums = isSectionOn(PrintMinimumsValue);
+    settings.printMaximums = isSectionOn(PrintMaximumsValue);
+    // The printer's own reading of the page values; the viewer takes the same values by its
+    // rules (see support/print_settings.h).
+    const SettingText pages
+            = readSetting(PrintPagesValue, rules::PrintPagesDefault, rules::ValueSize);
+    if (pages.ok && rules::PrintsRange(pages.text))
         settings.printAll = false;
-    const SettingText start = readSetting("Print start page", "0", 10);
+    const SettingText start
+            = readSetting(PrintStartPageValue, rules::StartPageDefault, rules::ValueSize);
     if (start.ok)
-        settings.startPage = PageNumberFromText(start.text);
-    const SettingText end = readSetting("Print end page", "0", 10);
+        settings.startPage = rules::LeadingNumber(start.text);
+    const SettingText end
+            = readSetting(PrintEndPageValue, rules::EndPageDefault, rules::ValueSize);
     if (end.ok)
-        settings.endPage = PageNumberFromText(end.text);
+        settings.endPage = rules::LeadingNumber(end.text);
     return settings;
 }
 

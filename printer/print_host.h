@@ -63,15 +63,9 @@ struct PrintSettings
     bool printLogo = false;
 };
 
-// Reads the print settings; each missing value is stored with its default first.
+// Reads the print settings by the printer's rules (printsettings::printer in
+// support/print_settings.h); each missing value is stored with its default first.
 PrintSettings ReadPrintSettings();
-
-// The registry texts as the settings take them: a decimal number in the C locale, a prefix
-// conversion like the C library's (leading blanks skipped, the digits up to the first other
-// character, nothing gives 0), never throwing. An integer that does not fit gives 0.
-std::int32_t PageNumberFromText(std::string_view text);
-// A scale that is not finite, or not above 0, or above 100 gives 0.
-float LogoScaleFromText(std::string_view text);
 
 // The PDF written for a run when printing to a folder: "<file stem>-group<g>.pdf".
 std::string PrintFileName(const std::string &path, std::int32_t group);

@@ -8,6 +8,7 @@
 #include "support/byte_order.h"
 #include "support/channel_page.h"
 #include "support/path.h"
+#include "support/print_settings.h"
 #include "support/registry_values.h"
 #include "support/text.h"
 
@@ -56,12 +57,13 @@ PrintSourceContext contextOf(const CPrintHost &host)
     return context;
 }
 
-// A registry number read into the text, which holds the default; false when the read failed.
+// A registry number read into the text, which holds the default, by the printer's rule for
+// numbers; false when the read failed.
 bool readSettingNumber(std::string_view name, std::string text, std::int64_t &number)
 {
     if (!GetSuiteRegString(OstrelSettingsKey, name, text, RangeBufferSize, true))
         return false;
-    number = PageNumberFromText(text);
+    number = printsettings::printer::LeadingNumber(text);
     return true;
 }
 

@@ -54,6 +54,8 @@ public:
 
     static constexpr int ProgramCount = 4; // programs 1 to 4 of the process registry
     static constexpr int CommProgram = 1;
+    static constexpr int MainProgram = 2; // the main test program
+    static constexpr int ViewerProgram = 3;
     static constexpr int TxSlotCount = 10;
     static constexpr int StatusFlagCount = 21; // flags 0 to 20
     static constexpr std::size_t NodeNameMaxLength = NodeNameSize - 1;

@@ -28,7 +28,6 @@ constexpr std::uint16_t VersionMask = 0x7FFF;
 constexpr std::int32_t PauseRequest = 403;
 constexpr std::int32_t ResumeRequest = 404;
 constexpr std::int32_t MainProgram = 2;
-constexpr std::size_t FrameLineCountOffset = 396;
 
 constexpr std::int32_t HeaderAvailable = 0;
 constexpr std::int32_t HeaderRequestFailed = -1;

@@ -49,6 +49,9 @@ void ConvertHeaderToPcOrder(std::span<std::uint8_t> header);
 // The data format version in use for the live data (set by QKLoadCurrentDataHeader; 0 before).
 std::uint16_t liveFormatVersion();
 
+// The live frame's word that counts the lines recorded in the controller (PC order).
+inline constexpr std::size_t FrameLineCountOffset = 396;
+
 } // namespace qklib
 
 // Request 403 / 404 with no record: the communications program stops or resumes sending live

@@ -4,10 +4,10 @@
 // The image run leaves the viewer's stored placement as it found it: its offscreen screen's
 // size is nobody's, and the next real start would open in it.
 
-#include "viewer/core/math_error_hook.h"
 #include "viewer/app/ostrel_app.h"
-#include "viewer/frame/sdi_dec_frame.h"
+#include "viewer/core/math_error_hook.h"
 #include "viewer/core/viewer_globals.h"
+#include "viewer/frame/sdi_dec_frame.h"
 
 #include "datamodel/mx610.h"
 #include "platform/qt/message_bridge.h"
@@ -108,8 +108,8 @@ int main(int argc, char **argv)
         } else {
             const int code = viewer.ViewTestData(file.c_str());
             if (code != 0 && code != 7) {
-                std::fprintf(stderr, "qk_viewer_demo: %s was not shown (code %d)\n",
-                             file.c_str(), code);
+                std::fprintf(stderr, "qk_viewer_demo: %s was not shown (code %d)\n", file.c_str(),
+                             code);
                 result = 4;
             } else if (!image.empty()) {
                 QApplication::processEvents();

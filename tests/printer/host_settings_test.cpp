@@ -4,6 +4,7 @@
 #include "printer/print_host.h"
 
 #include "platform/registry.h"
+#include "support/print_settings.h"
 #include "support/registry_values.h"
 #include "tests/common/session_fixture.h"
 
@@ -48,7 +49,7 @@ TEST(HostSettings, PageNumbersConvertLikeThePrefixConversion)
             {"000000000009", 9},
     };
     for (const PageCase &c : cases)
-        EXPECT_EQ(PageNumberFromText(c.text), c.page) << "[" << c.text << "]";
+        EXPECT_EQ(printsettings::printer::LeadingNumber(c.text), c.page) << "[" << c.text << "]";
 }
 
 struct ScaleCase
@@ -84,7 +85,7 @@ TEST(HostSettings, LogoScaleIsAFiniteFactorUpToAHundred)
             {"1e-50", 0.0f},
     };
     for (const ScaleCase &c : cases)
-        EXPECT_EQ(LogoScaleFromText(c.text), c.scale) << "[" << c.text << "]";
+        EXPECT_EQ(printsettings::printer::LogoScale(c.text), c.scale) << "[" << c.text << "]";
 }
 
 class HostSettingsStore : public qktest::SessionTest

@@ -46,9 +46,9 @@ TEST(SpecificationRecord, OnlyFiniteConstantsCanBeSent)
 {
     std::vector<float> values = someValues();
     EXPECT_TRUE(specrecord::AllFinite(*specrecord::ReadConstants(specRecord(values))));
-    for (float bad : {std::numeric_limits<float>::quiet_NaN(),
-                      std::numeric_limits<float>::infinity(),
-                      -std::numeric_limits<float>::infinity()}) {
+    for (float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
         values[22] = bad;
         EXPECT_FALSE(specrecord::AllFinite(*specrecord::ReadConstants(specRecord(values))));
     }

@@ -4,8 +4,9 @@
 
 #include "tests/viewer/viewer_fixture.h"
 
-#include "viewer/table/tab_win.h"
+#include "viewer/core/table_scroll.h"
 #include "viewer/core/view_rules.h"
+#include "viewer/table/tab_win.h"
 
 #include "platform/qt/message_bridge.h"
 #include "support/byte_order.h"
@@ -102,7 +103,7 @@ TEST_F(ViewCurrentDataTest, TheRefreshAppendsNewLinesAndKeepsTheLastInView)
         EXPECT_EQ(window.Document().LinkStatus(), 101);
         EXPECT_EQ(window.Document().RemoteLineCount(), raised);
         EXPECT_EQ(window.Document().LineCount(), raised);
-        EXPECT_EQ(window.TopLine(), view::LastTopLine(raised, window.VisibleRows()));
+        EXPECT_EQ(window.TopLine(), tablescroll::VerticalMaximum(raised, window.VisibleRows()));
         EXPECT_EQ(app.StatusMessage()->text().toStdString(),
                   std::to_string(raised) + " lines total");
     }

@@ -2,6 +2,8 @@
 
 #include "viewer/core/print_range.h"
 
+#include "support/print_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -61,7 +63,7 @@ TEST(PrintPages, LeadingNumbersReadAsTheCLibraryReadsThem)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(printrange::LeadingNumber(c.text), c.value);
+        EXPECT_EQ(printsettings::viewer::LeadingNumber(c.text), c.value);
     }
 }
 

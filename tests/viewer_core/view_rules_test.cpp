@@ -2,6 +2,7 @@
 // the View menu and the refresh's top line.
 
 #include "viewer/core/status_texts.h"
+#include "viewer/core/table_scroll.h"
 #include "viewer/core/view_rules.h"
 
 #include "support/byte_order.h"
@@ -78,7 +79,7 @@ TEST(ViewRules, TheLastLineShowsInTheLastRow)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.lines) + " lines, " + std::to_string(c.rows) + " rows");
-        EXPECT_EQ(view::LastTopLine(c.lines, c.rows), c.top);
+        EXPECT_EQ(tablescroll::VerticalMaximum(c.lines, c.rows), c.top);
     }
 }
 

@@ -84,6 +84,28 @@ QLabel *makeGadget(QStatusBar *bar, int characters)
     return gadget;
 }
 
+// The commands of the menu, keys and tool bar whose parts of the viewer come later.
+// clang-format off
+constexpr int LaterCommands[] = {
+    cmd::CM_SAVECURRENT, cmd::CM_SAVEANDVIEW, cmd::CM_SAVEANDVIEW_TB, cmd::CM_PRINTCURRENT,
+    cmd::CM_SAVEANDPRINT, cmd::CM_SAVEPRINTANDVIEW, cmd::CM_OVERLAYCURRENT,
+    cmd::CM_SAVEANDOVERLAY, cmd::CM_PLAYBACKCURRENT, cmd::CM_PLAYBACK_TB, cmd::CM_PRINTSAVED,
+    cmd::CM_OVERLAYSAVED, cmd::CM_PLAYBACKSAVED, cmd::CM_SAVEAS, cmd::CM_EXPORT,
+    cmd::CM_CUSTOMERDATAPACK, cmd::CM_PRINT, cmd::CM_PRINTSETUP, cmd::CM_AVERAGECOLUMNS,
+    cmd::CM_COLUMNS_TB, cmd::CM_AVERAGETESTS, cmd::CM_PROMPTDELETEFILES, cmd::CM_POSTPROCESS,
+    cmd::CM_LUMARO, cmd::CM_LUMAROSETUP, cmd::CM_TESTDESCRIPTION, cmd::CM_CHANNELORDER,
+    cmd::CM_PROMPTBEFORESAVE, cmd::CM_PROMPTDATABASE, cmd::CM_PROMPTBEFOREPRINT,
+    cmd::CM_PLOTWHENVIEWING, cmd::CM_AUTOOPEN, cmd::CM_AUTOOVERLAY, cmd::CM_AUTODATAREFRESH,
+    cmd::CM_PLOT, cmd::CM_TILEVERTICAL, cmd::CM_TILEVERTICAL_OTHER, cmd::CM_CURRENTDATA,
+    cmd::CM_CURRENTDATA_TB, cmd::CM_DATABASE, cmd::CM_DATABASE_TB, cmd::CM_COMMUNICATIONS,
+    cmd::CM_TOOLSCONFIGURE, cmd::CM_HELPCONTENTS, cmd::CM_HELPUSING, cmd::CM_WEBWHATSNEW,
+    cmd::CM_WEBPRODUCTINFO, cmd::CM_WEBFAQ, cmd::CM_WEBSUPPORT, cmd::CM_WEBHOME,
+    cmd::CM_SPECIFICATIONS, cmd::CM_FACTORYDEFAULTS, cmd::CM_HEADINGS, cmd::CM_RECORDLINE,
+    cmd::CM_PLOTTOGGLEALL, cmd::CM_PLOTCLEARALL, cmd::CM_PLOTMAXIMUMS, cmd::CM_PLOTCOMPAREMODE,
+    cmd::CM_PLOTCOLORMODE, cmd::CM_PLOTZOOM, cmd::CM_CONTEXTMENU, cmd::CM_NOACTION,
+};
+// clang-format on
+
 } // namespace
 
 void EndApplicationLoop(int exitCode)
@@ -185,8 +207,7 @@ void ostrelApp::ObserveDocument()
         for (int page = 0; page < DisplayGroupCount; ++page) {
             const std::string name
                     = channelorder::readChannelPage(document_->ChannelOrder(), page).name;
-            frame_->SetMenuItemText(cmd::CM_SCREEN_FIRST + page,
-                                    view::ScreenMenuText(name, page));
+            frame_->SetMenuItemText(cmd::CM_SCREEN_FIRST + page, view::ScreenMenuText(name, page));
         }
     });
     connect(document, &TestDocument::lineCountChanged, this,
@@ -233,21 +254,7 @@ void ostrelApp::BuildCommandTable()
     });
 
     // The commands whose parts of the viewer come later: shown, disabled.
-    for (int id : {CM_SAVECURRENT, CM_SAVEANDVIEW, CM_SAVEANDVIEW_TB, CM_PRINTCURRENT,
-                   CM_SAVEANDPRINT, CM_SAVEPRINTANDVIEW, CM_OVERLAYCURRENT, CM_SAVEANDOVERLAY,
-                   CM_PLAYBACKCURRENT, CM_PLAYBACK_TB, CM_PRINTSAVED, CM_OVERLAYSAVED,
-                   CM_PLAYBACKSAVED, CM_SAVEAS, CM_EXPORT, CM_CUSTOMERDATAPACK, CM_PRINT,
-                   CM_PRINTSETUP, CM_AVERAGECOLUMNS, CM_COLUMNS_TB, CM_AVERAGETESTS,
-                   CM_PROMPTDELETEFILES, CM_POSTPROCESS, CM_LUMARO, CM_LUMAROSETUP,
-                   CM_TESTDESCRIPTION, CM_CHANNELORDER, CM_PROMPTBEFORESAVE, CM_PROMPTDATABASE,
-                   CM_PROMPTBEFOREPRINT, CM_PLOTWHENVIEWING, CM_AUTOOPEN, CM_AUTOOVERLAY,
-                   CM_AUTODATAREFRESH, CM_PLOT, CM_TILEVERTICAL, CM_TILEVERTICAL_OTHER,
-                   CM_CURRENTDATA, CM_CURRENTDATA_TB, CM_DATABASE, CM_DATABASE_TB,
-                   CM_COMMUNICATIONS, CM_TOOLSCONFIGURE, CM_HELPCONTENTS, CM_HELPUSING,
-                   CM_WEBWHATSNEW, CM_WEBPRODUCTINFO, CM_WEBFAQ, CM_WEBSUPPORT, CM_WEBHOME,
-                   CM_SPECIFICATIONS, CM_FACTORYDEFAULTS, CM_HEADINGS, CM_RECORDLINE,
-                   CM_PLOTTOGGLEALL, CM_PLOTCLEARALL, CM_PLOTMAXIMUMS, CM_PLOTCOMPAREMODE,
-                   CM_PLOTCOLORMODE, CM_PLOTZOOM, CM_CONTEXTMENU, CM_NOACTION})
+    for (int id : LaterCommands)
         commands_.Reserve(id);
     for (int id = CM_SCREEN_FIRST; id <= CM_SCREEN_LAST; ++id)
         commands_.Reserve(id);
@@ -329,9 +336,10 @@ void ostrelApp::ShowTestedOn()
         return;
     }
     // The line found is the loaded test's current one, whose channels are read below.
-    const std::int32_t line = FirstDataLine(document_->LineCount(), [this](std::int32_t candidate) {
-        return library_.LoadStoredDataFrame(candidate, 0) == 0;
-    });
+    const std::int32_t line
+            = FirstDataLine(document_->LineCount(), [this](std::int32_t candidate) {
+                  return library_.LoadStoredDataFrame(candidate, 0) == 0;
+              });
     if (line == 0) {
         ClearTestedOn();
         return;
@@ -370,8 +378,7 @@ void ostrelApp::ClearTestedOn()
 void ostrelApp::CmAbout()
 {
     // A replacement About program in the suite's Programs folder takes the place of the box.
-    const std::string programs
-            = regparam::Read(library_, regparam::Programs);
+    const std::string programs = regparam::Read(library_, regparam::Programs);
     if (!programs.empty()) {
         const std::optional<std::filesystem::path> program
                 = platform::resolveProgramPath(programs + "\\QKAbout.exe");

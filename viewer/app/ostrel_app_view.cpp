@@ -4,17 +4,17 @@
 #include "viewer/app/ostrel_app.h"
 
 #include "viewer/core/command_ids.h"
-#include "viewer/dialogs/open_test_data_dialog.h"
-#include "viewer/document/qkcomm.h"
 #include "viewer/core/scroll_codes.h"
-#include "viewer/frame/sdi_dec_frame.h"
-#include "viewer/table/tab_win.h"
 #include "viewer/core/view_rules.h"
 #include "viewer/core/viewer_globals.h"
 #include "viewer/core/viewer_messages.h"
 #include "viewer/core/viewer_settings.h"
+#include "viewer/dialogs/open_test_data_dialog.h"
+#include "viewer/document/qkcomm.h"
 #include "viewer/document/test_document.h"
 #include "viewer/document/wait_cursor.h"
+#include "viewer/frame/sdi_dec_frame.h"
+#include "viewer/table/tab_win.h"
 
 #include "datamodel/mx610.h"
 #include "datamodel/registry_param_ids.h"
@@ -22,6 +22,8 @@
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
+#include "qklib/control_block.h"
+#include "qklib/segments.h"
 #include "support/path.h"
 
 #include <filesystem>
@@ -31,9 +33,8 @@
 namespace {
 
 constexpr std::string_view DefaultViewTitle = "View Saved Test...";
-constexpr std::int32_t MainTestProgram = 2;
-constexpr std::int32_t MaxSlot = 9;
-constexpr std::int32_t SlotSize = 2560;
+constexpr std::int32_t MaxSlot = qklib::ControlBlock::TxSlotCount - 1;
+constexpr std::int32_t SlotSize = static_cast<std::int32_t>(qklib::TxSlotSize);
 constexpr std::int32_t SlotReadRefused = 1;
 
 // A path handed over by another program must name a regular file before the library is asked
@@ -177,7 +178,8 @@ int ostrelApp::ViewInternalFile(std::int32_t slot, std::int32_t length)
 
 void ostrelApp::CmForwardToMainProgram()
 {
-    const platform::WindowHandle mainProgram = library_.GetWinHandle(MainTestProgram);
+    const platform::WindowHandle mainProgram
+            = library_.GetWinHandle(qklib::ControlBlock::MainProgram);
     if (mainProgram != 0)
         platform::postMessage(mainProgram, platform::WM_COMMAND, cmd::CM_FORWARDTOMAIN, 0);
 }

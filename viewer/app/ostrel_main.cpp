@@ -1,5 +1,5 @@
-#include "viewer/core/math_error_hook.h"
 #include "viewer/app/ostrel_app.h"
+#include "viewer/core/math_error_hook.h"
 #include "viewer/core/viewer_globals.h"
 
 #include "datamodel/mx610.h"

@@ -1,9 +1,6 @@
 #include "viewer/core/print_range.h"
 
-#include "support/text.h"
-
 #include <algorithm>
-#include <climits>
 
 namespace printrange {
 
@@ -11,33 +8,12 @@ namespace {
 
 bool startsWithNumber(std::string_view text)
 {
-    text = SkipLeadingBlanks(text);
-    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
-        text.remove_prefix(1);
-    return !text.empty() && text.front() >= '0' && text.front() <= '9';
+    const std::string_view rest
+            = printsettings::SkipToNumber(text, printsettings::viewer::Numbers.blanks).rest;
+    return !rest.empty() && rest.front() >= '0' && rest.front() <= '9';
 }
 
 } // namespace
-
-long LeadingNumber(std::string_view text)
-{
-    text = SkipLeadingBlanks(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            break;
-        const int digit = c - '0';
-        if (value > (LONG_MAX - digit) / 10)
-            return negative ? LONG_MIN : LONG_MAX;
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
-}
 
 void ApplyPrintGroups(std::string_view printGroups, std::array<std::uint16_t, 10> &flags)
 {
@@ -45,7 +21,7 @@ void ApplyPrintGroups(std::string_view printGroups, std::array<std::uint16_t, 10
     for (std::size_t group = 0; group < flags.size() && start <= printGroups.size(); ++group) {
         const std::size_t comma = std::min(printGroups.find(',', start), printGroups.size());
         const std::string_view field = printGroups.substr(start, comma - start);
-        if (startsWithNumber(field) && LeadingNumber(field) == 0)
+        if (startsWithNumber(field) && printsettings::viewer::LeadingNumber(field) == 0)
             flags[group] = 0;
         start = comma + 1;
     }
@@ -55,7 +31,7 @@ PageRange ComputePageRange(std::string_view printPages, long startPage, long end
                            int printedPages)
 {
     PageRange range {1, std::max(printedPages, 1)};
-    if (printPages == PrintPagesDefault)
+    if (!printsettings::viewer::PrintsRange(printPages))
         return range;
     const int pages = range.last;
     if (startPage > range.first)

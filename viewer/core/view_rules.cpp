@@ -2,6 +2,7 @@
 
 #include "viewer/core/status_texts.h"
 
+#include "qklib/live_data.h"
 #include "support/byte_order.h"
 #include "support/path.h"
 
@@ -43,17 +44,11 @@ std::string ScreenMenuText(std::string_view pageName, int page)
     return std::string(pageName) + '\t' + key;
 }
 
-std::int32_t LastTopLine(std::int32_t lines, std::int32_t visibleRows)
-{
-    const std::int64_t top = std::int64_t(lines) - visibleRows + 6;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(top, 1, INT32_MAX));
-}
-
 std::optional<std::uint16_t> FrameRecordedLines(std::string_view frame)
 {
-    if (frame.size() < FrameRecordedLinesOffset + 2)
+    if (frame.size() < qklib::FrameLineCountOffset + 2)
         return std::nullopt;
-    return qkbytes::readLE16(frame, FrameRecordedLinesOffset);
+    return qkbytes::readLE16(frame, qklib::FrameLineCountOffset);
 }
 
 std::string RecordedFileFailureText(RecordedFileStage stage, std::string_view path,

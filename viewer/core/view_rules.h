@@ -51,15 +51,9 @@ std::string LinesTotalWithRecordedText(std::int32_t lines, std::int32_t recorded
 // tenth).
 std::string ScreenMenuText(std::string_view pageName, int page);
 
-// The top line that shows the last of n lines in the last row of a window of visibleRows rows
-// (the five heading rows included): n - visibleRows + 6, at least 1. Also the vertical scroll
-// maximum.
-std::int32_t LastTopLine(std::int32_t lines, std::int32_t visibleRows);
-
 // The controller's recorded-line count in a live frame: its 16-bit word 198 (PC order), when
 // the frame holds it.
 std::optional<std::uint16_t> FrameRecordedLines(std::string_view frame);
-inline constexpr std::size_t FrameRecordedLinesOffset = 396;
 
 // Why the QKD file of the current test could not be made. Its box has this caption.
 inline constexpr std::string_view RecordedFileCaption = "Stored data error";

@@ -1,8 +1,8 @@
 #include "viewer/document/qkcomm.h"
 
-#include "viewer/resources/string_table.h"
 #include "viewer/core/viewer_globals.h"
 #include "viewer/document/wait_cursor.h"
+#include "viewer/resources/string_table.h"
 
 #include "datamodel/mx610.h"
 #include "datamodel/registry_param_ids.h"

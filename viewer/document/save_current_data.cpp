@@ -1,12 +1,13 @@
 #include "viewer/document/save_current_data.h"
 
-#include "viewer/document/qkcomm.h"
 #include "viewer/core/view_rules.h"
+#include "viewer/document/qkcomm.h"
 
 #include "datamodel/mx610.h"
 #include "datamodel/registry_param_ids.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
+#include "qklib/control_block.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr std::int32_t NoLiveController = 99;
 // QKBuildQKDFile may write a short text back into its path buffer.
 constexpr std::size_t BuildPathBufferSize = 261;
 
@@ -60,7 +60,7 @@ std::int16_t SaveCurrentDataToFile(std::string &name, const MX610 &binding, QWid
     QKLoadStoredDataComm comm(owner, &binding);
     binding.PauseCurrentData();
     std::string path;
-    if (binding.GetSystemType() == NoLiveController)
+    if (binding.GetSystemType() == qklib::ControlBlock::SystemTypeNoController)
         path = regparam::Read(binding, regparam::ExampleMemoryData);
 
     std::int16_t result = 0;

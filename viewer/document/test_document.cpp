@@ -18,6 +18,7 @@
 #include "qklib/loaded_data.h"
 #include "support/channel_page.h"
 #include "support/path.h"
+#include "support/print_settings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -176,19 +177,24 @@ void TestDocument::ApplyPrintValues()
     std::array<std::uint16_t, DisplayGroupCount> flags {};
     for (int g = 0; g < DisplayGroupCount; ++g)
         flags[g] = display_.groups[g].printGroup;
-    printrange::ApplyPrintGroups(
-            ReadViewerValue("Print Groups", printrange::PrintGroupsDefault, 100), flags);
+    namespace ps = printsettings;
+    printrange::ApplyPrintGroups(ReadViewerValue(ps::PrintGroupsValue,
+                                                 ps::viewer::PrintGroupsDefault,
+                                                 ps::viewer::PrintGroupsSize),
+                                 flags);
     for (int g = 0; g < DisplayGroupCount; ++g)
         display_.groups[g].printGroup = flags[g];
 
-    const std::string pages = ReadViewerValue("Print pages", printrange::PrintPagesDefault, 40);
-    if (pages != printrange::PrintPagesDefault) {
-        const std::string start
-                = ReadViewerValue("Print start page", printrange::StartPageDefault, 40);
-        const std::string end = ReadViewerValue("Print end page", printrange::EndPageDefault, 40);
-        const printrange::PageRange range = printrange::ComputePageRange(
-                pages, printrange::LeadingNumber(start), printrange::LeadingNumber(end),
-                printRange_[2]);
+    const std::string pages = ReadViewerValue(ps::PrintPagesValue, ps::viewer::PrintPagesDefault,
+                                              ps::viewer::PageValueSize);
+    if (ps::viewer::PrintsRange(pages)) {
+        const std::string start = ReadViewerValue(
+                ps::PrintStartPageValue, ps::viewer::StartPageDefault, ps::viewer::PageValueSize);
+        const std::string end = ReadViewerValue(ps::PrintEndPageValue, ps::viewer::EndPageDefault,
+                                                ps::viewer::PageValueSize);
+        const printrange::PageRange range
+                = printrange::ComputePageRange(pages, ps::viewer::LeadingNumber(start),
+                                               ps::viewer::LeadingNumber(end), printRange_[2]);
         printRange_[1] = static_cast<std::uint16_t>(range.first);
         printRange_[2] = static_cast<std::uint16_t>(range.last);
     }
@@ -245,8 +251,7 @@ void TestDocument::RefreshStep()
         const char *frame = library_.GetCurrentDataFrame();
         if (frame == nullptr)
             return;
-        const auto recorded
-                = view::FrameRecordedLines(std::string_view(frame, qklib::FrameSize));
+        const auto recorded = view::FrameRecordedLines(std::string_view(frame, qklib::FrameSize));
         if (recorded)
             emit recordedLinesKnown(LineCount(), *recorded);
         return;

@@ -44,7 +44,6 @@ constexpr int ClearingBlanks = 499;
 const QColor RuleBlue(0, 0, 255);
 const QColor WatermarkGrey(220, 220, 220);
 
-
 struct KeyScroll
 {
     bool vertical = true;
@@ -138,7 +137,7 @@ void TAB_WIN::SetupWindow()
                 [this](const platform::Message &message) { return WindowProc(message); });
     }
     const MX610 &library = document_.Library();
-    library.InitMx610(Handle(), 3, 0);
+    library.InitMx610(Handle(), qklib::ControlBlock::ViewerProgram, 0);
 
     // A registered communications program brings the link up; the viewer waits for it without
     // a time limit. The wait also ends when that program goes (its status back to -1, or its
@@ -256,7 +255,7 @@ void TAB_WIN::OnLineCountChanged(std::int32_t previous, std::int32_t lines)
     }
     if (bars_ == nullptr)
         return;
-    const std::int32_t target = view::LastTopLine(lines, visibleRows_);
+    const std::int32_t target = tablescroll::VerticalMaximum(lines, visibleRows_);
     if (lines < previous && lines < visibleRows_)
         update(); // the data shrank below one window: everything is drawn anew
     bars_->SetScrollRange(scroll::SB_VERT, 1, target, true);
@@ -320,13 +319,11 @@ void TAB_WIN::UpdateScrollRangesOnce()
         }
         return;
     }
-    const int verticalMax
-            = tablescroll::VerticalMaximum(document_.LineCount(), visibleRows_);
+    const int verticalMax = tablescroll::VerticalMaximum(document_.LineCount(), visibleRows_);
     bars_->SetScrollRange(scroll::SB_VERT, 1, verticalMax);
     bars_->SetScrollPos(scroll::SB_VERT, topLine_);
     const int channels = document_.PageChannelCount(ShownPage());
-    const int horizontalMax
-            = tablescroll::HorizontalMaximum(channels, client.width(), charWidth_);
+    const int horizontalMax = tablescroll::HorizontalMaximum(channels, client.width(), charWidth_);
     bars_->SetScrollRange(scroll::SB_HORZ, 0, horizontalMax);
     bars_->SetScrollPos(scroll::SB_HORZ, horzPosition_);
     bars_->EnableScrollBar(scroll::SB_VERT, verticalMax != 1);
@@ -529,17 +526,20 @@ void TAB_WIN::PaintTable(TableCanvas &canvas)
             canvas.drawText(0, y, " ", textColour, false);
             continue;
         }
-        const std::int32_t answer = library.LoadStoredDataFrame(static_cast<std::int32_t>(line), 0);
+        const std::int32_t answer
+                = library.LoadStoredDataFrame(static_cast<std::int32_t>(line), 0);
         if (answer == 0) {
             std::vector<tabletext::RowCell> cells;
             for (const Column &column : columns) {
-                cells.push_back({column.column, library.GetChannelValue(LoadedTest, column.channel),
+                cells.push_back({column.column,
+                                 library.GetChannelValue(LoadedTest, column.channel),
                                  library.GetChannelFormat(column.channel, LoadedTest) & 0xFF});
             }
             canvas.drawText(0, y, tabletext::DataRow(cells, visibleColumns_), textColour, false);
         } else if (answer == -1) {
             // Comments shift with the columns.
-            canvas.drawText(-shift, y, tabletext::CommentRow(view::LibraryText(library.GetCommentLine())),
+            canvas.drawText(-shift, y,
+                            tabletext::CommentRow(view::LibraryText(library.GetCommentLine())),
                             textColour, false);
         } else {
             canvas.drawText(0, y, " ", textColour, false);
