@@ -179,11 +179,7 @@ void ostrelApp::InitMainWindow()
             stored = record;
     }
     const std::vector<ScreenArea> screens = screenAreas();
-    frame_->placement = ChoosePlacement(stored, shiftHeld, fallback, screens);
-    // The frame's geometry is its client area's, the same that its clean-up stores, so that a
-    // placement comes back exactly whatever the decorations of the desktop.
-    frame_->setGeometry(frame_->placement.x, frame_->placement.y, frame_->placement.width,
-                        frame_->placement.height);
+    frame_->SetPlacement(ChoosePlacement(stored, shiftHeld, fallback, screens));
     frame_->setWindowIcon(frame_->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
 
     statusBar_ = frame_->statusBar();

@@ -180,10 +180,18 @@ platform::WindowHandle SDIDecFrame::Handle() const
     return window_ ? window_->handle() : 0;
 }
 
+void SDIDecFrame::SetPlacement(const WindowPlacement &placement)
+{
+    placement_ = placement;
+    // The frame's geometry is its client area's, the same that its clean-up stores, so that a
+    // placement comes back exactly whatever the decorations of the desktop.
+    setGeometry(placement.x, placement.y, placement.width, placement.height);
+}
+
 void SDIDecFrame::SetupWindow()
 {
     // Maximised once the frame exists, as it was left.
-    if (placement.showCommand == platform::SW_SHOWMAXIMIZED
+    if (placement_.showCommand == platform::SW_SHOWMAXIMIZED
         && !platform::postMessage(Handle(), platform::WM_SYSCOMMAND, platform::SC_MAXIMIZE, 0))
         setWindowState(windowState() | Qt::WindowMaximized);
     if (client_ == nullptr)

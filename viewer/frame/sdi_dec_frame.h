@@ -37,8 +37,8 @@ public:
     TAB_WIN *Client() const { return client_; }
     platform::WindowHandle Handle() const;
 
-    // The placement the frame takes when it is shown (set by InitMainWindow).
-    WindowPlacement placement;
+    // The placement the frame takes: its geometry now, and maximised once it is set up.
+    void SetPlacement(const WindowPlacement &placement);
     void SetupWindow();
     void CleanupWindow();
     // The frame was closed and cleaned up; a close during the data window's set-up wait ends the
@@ -92,6 +92,7 @@ private:
     QScrollBar *horizontal_ = nullptr;
     std::unique_ptr<platform::qt::WidgetWindow> window_;
     std::map<int, QAction *> actions_;
+    WindowPlacement placement_;
     bool cleanedUp_ = false;
     std::uint32_t pendingRemoteView_ = 0;
 };
