@@ -54,9 +54,9 @@ std::string descriptor(const ChannelSpec &spec)
     case AnalogType:
     case AnalogOtherType:
     case FrequencyType:
-    case NoValueType:
+    case CountType:
         putByte(d, 17, spec.zeroFlag ? 1 : 0);
-        if (spec.type == NoValueType) {
+        if (spec.type == CountType) {
             putBE16(d, 21, spec.countFactor);
         } else {
             putControllerFloat(d, 20, spec.offset);

@@ -117,7 +117,7 @@ void writeMeasured(const ChannelSpec &spec, const RunLayout &layout, const Engin
         values[c] = static_cast<float>(spec.periodScale) / static_cast<float>(count) + offset;
         return;
     }
-    case NoValueType:
+    case CountType:
         if (c >= 7 && c <= 12)
             putBE32(line, 4 * (c - 7u), static_cast<std::uint32_t>(std::llround(target)));
         values[c] = 0.0;

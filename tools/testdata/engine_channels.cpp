@@ -213,7 +213,7 @@ EnginePlan enginePlan(std::uint16_t version)
     c.push_back(frequency(9, "AirFl", "lb/min", 2, 60, Quantity::AirFlow, 4.0e5, 0.03125));
     c.back().offset = -0.5;
     c.push_back(frequency(12, "Pulses", "count", 0, 1.0e6, Quantity::FuelPulses, 0.0, 4.0));
-    c.back().type = NoValueType;
+    c.back().type = CountType;
     c.back().countFactor = 10;
     for (int k = 0; k < LinearisationTables; ++k)
         c.push_back(exhaust(k));

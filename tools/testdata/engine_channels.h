@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qklib/channel_types.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -34,13 +36,14 @@ enum class Quantity {
 
 inline constexpr std::size_t QuantityCount = static_cast<std::size_t>(Quantity::Count);
 
-inline constexpr std::uint8_t AnalogType = 0;
-inline constexpr std::uint8_t AnalogOtherType = 1;
-inline constexpr std::uint8_t FrequencyType = 2;
-inline constexpr std::uint8_t NoValueType = 3;
-inline constexpr std::uint8_t LinearisedType = 4;
-inline constexpr std::uint8_t ConstantType = 5;
-inline constexpr std::uint8_t CalculatedType = 6;
+// The descriptor type codes are the library's; the tables' pseudo-types are the generator's.
+using qklib::AnalogOtherType;
+using qklib::AnalogType;
+using qklib::CalculatedType;
+using qklib::ConstantType;
+using qklib::CountType;
+using qklib::FrequencyType;
+using qklib::LinearisedType;
 inline constexpr std::uint8_t PairsTableType = 126;
 inline constexpr std::uint8_t StepsTableType = 127;
 

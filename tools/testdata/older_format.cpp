@@ -109,7 +109,7 @@ void writeMeasured(const ChannelSpec &spec, const EngineSample &sample, std::str
         values[c] = asFloat(hertz * recordedScale(spec) + recordedOffset(spec));
         return;
     }
-    case NoValueType: {
+    case CountType: {
         if (c < 7 || c > 12 || !fits(line, at, 3))
             return;
         const auto n = static_cast<std::uint32_t>(std::llround(target)) & 0xFFFFFF;
@@ -212,10 +212,10 @@ std::string olderHeader(const EnginePlan &plan, const RunLayout &layout, const s
         case AnalogType:
         case AnalogOtherType:
         case FrequencyType:
-        case NoValueType: {
+        case CountType: {
             const std::size_t entry = entryOffset(spec.number);
             putByte(header, entry, static_cast<std::uint8_t>(spec.number));
-            const std::uint16_t zeroOrFactor = spec.type == NoValueType
+            const std::uint16_t zeroOrFactor = spec.type == CountType
                     ? spec.countFactor
                     : static_cast<std::uint16_t>(spec.zero);
             putBE16(header, entry + 3, zeroOrFactor);

@@ -22,6 +22,7 @@
 #include "platform/process.h"
 #include "platform/qt/windows1252.h"
 #include "platform/shell_execute.h"
+#include "qklib/config.h"
 #include "support/channel_page.h"
 #include "support/registry_values.h"
 
@@ -340,10 +341,12 @@ void ostrelApp::ShowTestedOn()
         ClearTestedOn();
         return;
     }
+    // The loaded test's date (month, day, year) and time (hour, minute) channels.
+    const auto value = [this](std::uint16_t channel) {
+        return library_.GetChannelValue(qklib::LoadedSource, channel);
+    };
     setGadgetText(testedOnGadget_,
-                  TestedOnText(library_.GetChannelValue(1, 233), library_.GetChannelValue(1, 234),
-                               library_.GetChannelValue(1, 232), library_.GetChannelValue(1, 200),
-                               library_.GetChannelValue(1, 201)));
+                  TestedOnText(value(233), value(234), value(232), value(200), value(201)));
 }
 
 void ostrelApp::ShowLineCount(std::int32_t lines)

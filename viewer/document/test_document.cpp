@@ -14,6 +14,7 @@
 #include "datamodel/registry_param_ids.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
+#include "qklib/config.h"
 #include "qklib/control_block.h"
 #include "qklib/loaded_data.h"
 #include "support/channel_page.h"
@@ -28,8 +29,6 @@
 
 namespace {
 
-// Data source 1 of the interface library: the process's loaded test.
-constexpr std::int32_t LoadedTest = 1;
 // The controller cannot tell its recorded lines yet.
 constexpr std::int32_t CountNotReady = -2;
 constexpr int HeaderTries = 10;
@@ -107,7 +106,7 @@ std::int16_t TestDocument::Load(const char *path, bool readChannelOrder)
             recordedName_ = testName_ == RecordedName;
         }
 
-        const std::int32_t headerSource = hasPath ? 1 : 0;
+        const std::int32_t headerSource = hasPath ? qklib::LoadedSource : qklib::LiveSource;
         char *header = library_.GetHeaderPointer(headerSource, 0);
         for (int tries = 1; header == nullptr && tries < HeaderTries; ++tries) {
             std::this_thread::sleep_for(TryInterval);
@@ -275,7 +274,7 @@ void TestDocument::ResetDisplayGroups()
 void TestDocument::BuildDisplayGroups()
 {
     BuildDisplayTable(display_, channelOrder_, [this](std::uint16_t channel) {
-        return library_.IsChannelValid(channel, LoadedTest) != 0;
+        return library_.IsChannelValid(channel, qklib::LoadedSource) != 0;
     });
 }
 

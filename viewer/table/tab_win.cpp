@@ -17,6 +17,7 @@
 #include "platform/message_queue.h"
 #include "platform/qt/widget_window.h"
 #include "platform/window.h"
+#include "qklib/config.h"
 #include "qklib/control_block.h"
 
 #include <QCoreApplication>
@@ -36,8 +37,6 @@ namespace {
 
 constexpr std::uint32_t RefreshTimerId = 1;
 constexpr std::uint32_t RefreshIntervalMs = 400;
-// Data source 1 of the interface library: the process's loaded test.
-constexpr std::int32_t LoadedTest = 1;
 constexpr int HeaderBlanks = 255;
 constexpr int ClearingBlanks = 499;
 
@@ -504,8 +503,8 @@ void TAB_WIN::PaintTable(TableCanvas &canvas)
         tabletext::HeaderCell cell;
         if (channel != EmptySlot) {
             cell.empty = false;
-            cell.name = view::LibraryText(library.GetChannelName(channel, LoadedTest));
-            cell.units = view::LibraryText(library.GetChannelUnits(channel, LoadedTest));
+            cell.name = view::LibraryText(library.GetChannelName(channel, qklib::LoadedSource));
+            cell.units = view::LibraryText(library.GetChannelUnits(channel, qklib::LoadedSource));
             columns.push_back({c, channel});
         }
         header.push_back(std::move(cell));
@@ -531,9 +530,10 @@ void TAB_WIN::PaintTable(TableCanvas &canvas)
         if (answer == 0) {
             std::vector<tabletext::RowCell> cells;
             for (const Column &column : columns) {
-                cells.push_back({column.column,
-                                 library.GetChannelValue(LoadedTest, column.channel),
-                                 library.GetChannelFormat(column.channel, LoadedTest) & 0xFF});
+                cells.push_back(
+                        {column.column,
+                         library.GetChannelValue(qklib::LoadedSource, column.channel),
+                         library.GetChannelFormat(column.channel, qklib::LoadedSource) & 0xFF});
             }
             canvas.drawText(0, y, tabletext::DataRow(cells, visibleColumns_), textColour, false);
         } else if (answer == -1) {
