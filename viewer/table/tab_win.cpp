@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
@@ -102,11 +103,16 @@ TAB_WIN::TAB_WIN(TestDocument &document, QWidget *parent)
 
     // The fixed font's character cell is the advance of a digit, which every character of a
     // fixed font shares; its widest glyph (maxWidth) can be three times that and would space
-    // the columns far apart from the text drawn in them.
+    // the columns far apart from the text drawn in them. The advance need not be a whole number
+    // of pixels (7.19 for some fonts), while columns, scrolling and hit tests count whole
+    // pixels: the letter spacing takes up the fraction, so that every character is drawn
+    // exactly one cell on from the one before.
     tableFont_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     const QFontMetrics metrics(tableFont_);
     lineHeight_ = std::max(1, metrics.height() + metrics.leading());
-    charWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
+    const qreal advance = QFontMetricsF(tableFont_).horizontalAdvance(QLatin1Char('0'));
+    charWidth_ = std::max(1, qRound(advance));
+    tableFont_.setLetterSpacing(QFont::AbsoluteSpacing, charWidth_ - advance);
 
     const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
     RegisterDataFileTypes(std::string_view(program.constData(), program.size()));
@@ -372,6 +378,10 @@ void TAB_WIN::EvHScroll(int code, int thumbPosition)
         return;
     }
     scroll(moved * tabletext::ColumnChars * charWidth_, 0, clientRect_);
+    // The names and units rows are texts of their own, not cells of the columns: they are
+    // made anew for the new first column rather than moved.
+    update(QRect(clientRect_.left(), clientRect_.top(), clientRect_.width(),
+                 tablescroll::HeaderRows * lineHeight_));
     if (bars_ != nullptr)
         bars_->SetScrollPos(scroll::SB_HORZ, horzPosition_);
     emit positionChanged();
@@ -510,6 +520,11 @@ void TAB_WIN::PaintTable(TableCanvas &canvas)
         header.push_back(std::move(cell));
     }
     const tabletext::HeaderRows names = tabletext::HeaderLines(header);
+    // Every header row is cleared across the window first: the page numbers behind the rows
+    // follow the top line, and vertical scrolling moves only the data rows, so whatever of them
+    // showed beside a short names row would stay there.
+    canvas.drawText(0, h, tabletext::Blanks(ClearingBlanks), textColour, true);
+    canvas.drawText(0, 2 * h, tabletext::Blanks(ClearingBlanks), textColour, true);
     canvas.drawText(0, h, names.names, textColour, true);
     canvas.drawText(0, 2 * h, names.units, textColour, true);
     canvas.drawText(0, 3 * h, tabletext::Blanks(ClearingBlanks), textColour, true);
