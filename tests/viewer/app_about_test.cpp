@@ -3,8 +3,8 @@
 
 #include "tests/viewer/viewer_fixture.h"
 
-#include "viewer/dialogs/about_dialog.h"
 #include "viewer/core/command_ids.h"
+#include "viewer/dialogs/about_dialog.h"
 #include "viewer/frame/sdi_dec_frame.h"
 
 #include "platform/process.h"

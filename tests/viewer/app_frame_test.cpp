@@ -5,9 +5,9 @@
 
 #include "viewer/core/command_ids.h"
 #include "viewer/core/scroll_codes.h"
+#include "viewer/core/viewer_messages.h"
 #include "viewer/frame/sdi_dec_frame.h"
 #include "viewer/table/tab_win.h"
-#include "viewer/core/viewer_messages.h"
 
 #include "platform/message_queue.h"
 #include "platform/registry.h"
@@ -100,6 +100,7 @@ TEST_F(AppFrameTest, RemoteViewRequestsViewTheCurrentTestOrOpenTheDialog)
     ASSERT_TRUE(current.answered());
     EXPECT_EQ(current.value, 0);
     EXPECT_EQ(app.ShownFileLabel(), "memory data");
+    EXPECT_EQ(app.Caption(), "Halvex Data - memory data");
     EXPECT_EQ(app.Document().LineCount(), 18);
     EXPECT_TRUE(boxes.requests().empty());
     EXPECT_EQ(dialogTitles.size(), 1u);
@@ -208,6 +209,7 @@ TEST_F(AppFrameTest, DroppedFilesProposeTheLastOneAndOpenNothing)
     EXPECT_EQ(app.OpenData().fileName, third.string());
     EXPECT_FALSE(app.Document().IsDataLoaded());
     EXPECT_TRUE(app.ShownFileLabel().empty());
+    EXPECT_EQ(frame.windowTitle().toStdString(), "Halvex Data");
     EXPECT_TRUE(dialogTitles.empty());
     EXPECT_TRUE(boxes.requests().empty());
 

@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 
 constexpr int StartTimeoutMs = 30000;
 
-#ifdef QK_OSTREL
 // The program itself, started twice in the test's session.
 class AppInstanceTest : public viewertest::ViewerTest
 {
@@ -114,7 +113,6 @@ TEST_F(AppInstanceTest, OfTwoViewersStartedTogetherExactlyOneRuns)
     ASSERT_EQ(running->wait(StartTimeoutMs, &exitCode), platform::Process::Wait::Exited);
     EXPECT_EQ(exitCode, 0);
 }
-#endif
 
 // The entry run in this process, with a library that cannot serve.
 class ProgramEntryTest : public qktest::SessionTest
@@ -170,7 +168,6 @@ TEST_F(ProgramEntryTest, WithoutTheLibraryTheViewerSaysSoAndEnds)
     expectNoViewerLeft();
 }
 
-#ifdef QK_DATAMODEL_STUB_ROOT
 TEST_F(ProgramEntryTest, AnOlderLibraryIsRefusedBeforeAnythingIsMade)
 {
     EXPECT_EQ(runEntry(fs::path(QK_DATAMODEL_STUB_ROOT) / "version_4_4_2"), 0);
@@ -189,7 +186,6 @@ TEST_F(ProgramEntryTest, AnOlderLibraryIsRefusedBeforeAnythingIsMade)
     }
     EXPECT_TRUE(platform::processPendingMessages());
 }
-#endif
 
 TEST_F(ProgramEntryTest, AMutexThatCannotBeMadeEndsTheProgramWithItsBox)
 {

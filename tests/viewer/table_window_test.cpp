@@ -3,12 +3,12 @@
 #include "viewer/core/command_ids.h"
 #include "viewer/core/display_groups.h"
 #include "viewer/core/scroll_codes.h"
-#include "viewer/frame/sdi_dec_frame.h"
-#include "viewer/document/test_document.h"
-#include "viewer/table/tab_win.h"
-#include "viewer/table/table_canvas.h"
 #include "viewer/core/table_scroll.h"
 #include "viewer/core/viewer_messages.h"
+#include "viewer/document/test_document.h"
+#include "viewer/frame/sdi_dec_frame.h"
+#include "viewer/table/tab_win.h"
+#include "viewer/table/table_canvas.h"
 
 #include "platform/message_queue.h"
 #include "platform/registry.h"
@@ -17,8 +17,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -468,12 +471,18 @@ TEST_F(TableWindowTest, ConstructionRegistersTheFileTypesAndReadsThePromptSettin
     for (const auto &key : keys)
         EXPECT_EQ(registryDefault(key.key), key.text) << key.key;
 
+    // A setting that is there stays as it is; only "0" turns the prompt off.
     const std::pair<const char *, bool> prompts[] = {{"0", false}, {"1", true}, {"no", true}};
     for (const auto &[text, prompt] : prompts) {
         ASSERT_TRUE(SetSuiteRegString("Applications\\Ostrel", "Prompt to del avg file", text));
-        TestDocument document(*Mx610);
-        TAB_WIN window(document);
-        EXPECT_EQ(window.Document().PromptDeleteAverage(), prompt) << text;
+        {
+            TestDocument document(*Mx610);
+            TAB_WIN window(document);
+            EXPECT_EQ(window.Document().PromptDeleteAverage(), prompt) << text;
+        }
+        ASSERT_TRUE(GetSuiteRegString("Applications\\Ostrel", "Prompt to del avg file", stored,
+                                      512, false));
+        EXPECT_EQ(stored, text);
     }
 }
 
@@ -487,7 +496,8 @@ TEST_F(TableWindowTest, ConstructionReadsTheActiveTestGroupsChannelOrder)
               static_cast<std::ptrdiff_t>(expected.size()));
     TestDocument document(*Mx610);
     TAB_WIN window(document);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), window.Document().ChannelOrder().begin(),
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
+                           window.Document().ChannelOrder().begin(),
                            [](char a, std::uint8_t b) { return std::uint8_t(a) == b; }));
     EXPECT_EQ(window.TopLine(), 1);
     EXPECT_EQ(window.Document().PrintRange(),
@@ -532,30 +542,81 @@ TEST_F(TableWindowTest, StartUpWaitEndsOnTheLinkTheProgramLeavingOrAQuit)
     }
 }
 
-TEST_F(TableWindowTest, ThePainterDrawsTheTableOnTheWindow)
+TEST_F(TableWindowTest, ThePainterDrawsTheTableOnTheWindowAtTheColumnPitch)
 {
-    const fs::path path = writeTest("Image", 60, &test);
     TestDocument document(*Mx610);
     TAB_WIN window(document);
+    // The pitch is the table font's cell: the advance of a digit.
+    EXPECT_EQ(window.CharWidth(),
+              QFontMetrics(QFontDatabase::systemFont(QFontDatabase::FixedFont))
+                      .horizontalAdvance(QLatin1Char('0')));
+    // Nine columns with room to spare, and rows past the last line.
     place(window, 50, 640);
-    load(window, path);
-    const QImage image = window.grab().toImage();
-    ASSERT_FALSE(image.isNull());
+    load(window, writeWideTest("Image", 30));
+    ASSERT_EQ(window.VisibleColumns(), 9);
+    const int h = window.LineHeight();
+    const int columnWidth = 8 * window.CharWidth();
+
+    const RecordingCanvas canvas = paint(window);
+    const auto heading = canvas.at(0);
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->colour, Blue);
+    ASSERT_EQ(canvas.lines.size(), 2u);
+    const int ruleY = tablescroll::RuleY(39, h);
+    EXPECT_EQ(canvas.lines[0].y1, ruleY);
+    EXPECT_EQ(canvas.lines[0].colour, Blue);
+
+    const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), window.size());
     if (const char *dir = QK_REVIEW_DIR; dir[0] != '\0') {
         fs::create_directories(dir);
         image.save(QString::fromStdString((fs::path(dir) / "table_window.png").string()));
     }
-    // The rule under line 40 runs across the window in blue.
-    const int y = tablescroll::RuleY(39, window.LineHeight());
-    for (int x : {0, 320, 639})
-        EXPECT_EQ(image.pixelColor(x, y), Blue) << "x " << x;
-    // The heading is drawn in blue somewhere on the first row; the names row in the text colour.
-    bool headingBlue = false;
-    for (int x = 0; x < image.width() && !headingBlue; ++x) {
-        for (int row = 0; row < window.LineHeight() && !headingBlue; ++row)
-            headingBlue = image.pixelColor(x, row) == Blue;
+    // Ink, not exact colours: antialiased text has few pixels of its own colour, and which
+    // ones depends on the font. The table's text is dark, the page numbers behind it light.
+    const auto dark = [](QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}) < 128; };
+    const auto blue = [](QRgb p) { return qBlue(p) > 160 && qRed(p) < 96 && qGreen(p) < 96; };
+    // The columns of the band [top, top + height) that hold a pixel of the kind.
+    const auto inkColumns = [&](int top, int height, const auto &kind) {
+        std::vector<int> columns;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = top; y < top + height; ++y) {
+                if (kind(image.pixel(x, y))) {
+                    columns.push_back(x);
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+
+    EXPECT_FALSE(inkColumns(0, h, blue).empty()) << "the heading in blue";
+    for (int x : {0, image.width() / 2, image.width() - 1})
+        EXPECT_TRUE(blue(image.pixel(x, ruleY))) << "the rule under line 40 at x " << x;
+
+    int dataRows = 0;
+    int nearestEnd = image.width(), farthestEnd = -1;
+    for (int r = 0; r < window.VisibleRows() - 5; ++r) {
+        const int y = (r + 5) * h;
+        const auto row = canvas.at(y);
+        ASSERT_TRUE(row) << "row " << r;
+        const std::vector<int> ink = inkColumns(y, h, dark);
+        if (row->text.find_first_not_of(' ') == std::string::npos) {
+            EXPECT_TRUE(ink.empty()) << "row " << r << " past the last line";
+            continue;
+        }
+        ASSERT_FALSE(ink.empty()) << "row " << r << ": " << row->text;
+        if (row->text.rfind("Comment: ", 0) == 0)
+            continue;
+        ++dataRows;
+        nearestEnd = std::min(nearestEnd, ink.back());
+        farthestEnd = std::max(farthestEnd, ink.back());
     }
-    EXPECT_TRUE(headingBlue);
+    EXPECT_GT(dataRows, 20);
+    // The values stand at the right of their columns, so a data row's ink ends in the ninth
+    // column: its text lies at the columns' pitch, neither spread wider nor running past them.
+    EXPECT_GE(nearestEnd, 8 * columnWidth);
+    EXPECT_LT(farthestEnd, 9 * columnWidth + 6);
 }
 
 TEST_F(TableWindowTest, InTheFrameTheBarsFollowTheTable)
@@ -639,6 +700,124 @@ TEST_F(TableWindowTest, InTheFrameTheBarsFollowTheTable)
     EXPECT_EQ(window.FirstColumn(), 0);
     EXPECT_EQ(window.HorzPosition(), 0);
     EXPECT_EQ(frame.GetScrollPos(scroll::SB_HORZ), 0);
+}
+
+TEST_F(TableWindowTest, AfterAnyScrollTheWindowShowsWhatAFreshPaintWouldDraw)
+{
+    ostrelApp &app = startViewer();
+    TAB_WIN &window = *app.DataWindow();
+    SDIDecFrame &frame = *app.Frame();
+    const int columnWidth = 8 * window.CharWidth();
+    frame.resize(420, 40 * window.LineHeight());
+    load(window, writeWideTest("Wide", 200));
+    // Four columns and half a fifth, with the bars the data brought: columns come and go at
+    // both edges and a part column moves in and out of view. Some thirty rows, so that a page
+    // step keeps a few in view.
+    const int wanted = 4 * columnWidth + columnWidth / 2;
+    frame.resize(frame.width() + wanted - window.width(), frame.height());
+    ASSERT_TRUE(qktest::runQtUntil([&] { return window.width() == wanted; }));
+    ASSERT_TRUE(frame.ScrollBar(scroll::SB_HORZ)->isVisible());
+    ASSERT_TRUE(frame.ScrollBar(scroll::SB_VERT)->isVisible());
+    ASSERT_GT(window.VisibleRows(), 20);
+
+    // The table's pixels as the frame's window holds them. The window moves pixels it already
+    // has with QWidget::scroll and paints only the strip that was uncovered; a grab of the
+    // widget would paint it all anew and so could not see pixels left wrong by the move. On the
+    // offscreen platform the screen's grab of the frame is its backing store.
+    const auto shown = [&] {
+        const QImage image = frame.screen()->grabWindow(frame.winId()).toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const QRect table(window.mapTo(&frame, QPoint(0, 0)) * ratio, window.size() * ratio);
+        return image.copy(table).convertToFormat(QImage::Format_RGB32);
+    };
+    const auto settle = [] {
+        // The exposed strips are painted when the posted update requests are taken.
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    settle();
+
+    struct Key
+    {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    };
+    const Key keys[] = {
+            {"Right", Qt::Key_Right},
+            {"Right", Qt::Key_Right},
+            {"Left", Qt::Key_Left},
+            {"Down", Qt::Key_Down},
+            {"Down", Qt::Key_Down},
+            {"PageDown", Qt::Key_PageDown},
+            {"Right", Qt::Key_Right},
+            {"End", Qt::Key_End},
+            {"Up", Qt::Key_Up},
+            {"Left", Qt::Key_Left},
+            {"Home", Qt::Key_Home},
+            {"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier},
+            {"PageDown", Qt::Key_PageDown},
+            {"Ctrl+Left", Qt::Key_Left, Qt::ControlModifier},
+            {"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier},
+            {"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier},
+            {"Ctrl+PageDown", Qt::Key_PageDown, Qt::ControlModifier},
+            {"Up", Qt::Key_Up},
+            {"Left", Qt::Key_Left},
+            {"PageUp", Qt::Key_PageUp},
+            {"Ctrl+PageUp", Qt::Key_PageUp, Qt::ControlModifier},
+            {"Home", Qt::Key_Home},
+    };
+    std::string path;
+    int verticalMoves = 0, horizontalMoves = 0;
+    for (const Key &key : keys) {
+        path += std::string(path.empty() ? "" : ", ") + key.name;
+        SCOPED_TRACE("after " + path);
+        const std::int32_t top = window.TopLine();
+        const int first = window.FirstColumn();
+        QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers);
+        QCoreApplication::sendEvent(&window, &press);
+        verticalMoves += window.TopLine() != top;
+        horizontalMoves += window.FirstColumn() != first;
+        settle();
+        const QImage scrolled = shown();
+        window.repaint(); // the whole table painted now, from the state alone
+        const QImage painted = shown();
+        ASSERT_FALSE(painted.isNull());
+        ASSERT_EQ(scrolled.size(), painted.size());
+        // The giant page numbers behind the table are antialiased paths, whose edge pixels
+        // may come out a shade apart when drawn at another offset; a pixel left from before the
+        // scroll differs from the fresh one by far more.
+        int differing = 0;
+        QPoint firstAt(-1, -1);
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x) {
+                const QRgb a = scrolled.pixel(x, y);
+                const QRgb b = painted.pixel(x, y);
+                const int apart
+                        = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+                if (apart > 8 && differing++ == 0)
+                    firstAt = QPoint(x, y);
+            }
+        }
+        if (differing != 0) {
+            if (const char *dir = QK_REVIEW_DIR; dir[0] != '\0') {
+                fs::create_directories(dir);
+                scrolled.save(
+                        QString::fromStdString((fs::path(dir) / "table_scrolled.png").string()));
+                painted.save(
+                        QString::fromStdString((fs::path(dir) / "table_repainted.png").string()));
+            }
+            FAIL() << differing << " pixels differ from a full paint, the first at ("
+                   << firstAt.x() << ", " << firstAt.y() << "); top line " << window.TopLine()
+                   << ", first column " << window.FirstColumn();
+        }
+    }
+    // The keys scrolled both ways, several times.
+    EXPECT_GE(verticalMoves, 6);
+    EXPECT_GE(horizontalMoves, 6);
 }
 
 } // namespace

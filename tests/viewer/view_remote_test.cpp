@@ -4,9 +4,9 @@
 #include "tests/viewer/viewer_fixture.h"
 
 #include "viewer/core/command_ids.h"
+#include "viewer/core/view_rules.h"
 #include "viewer/frame/sdi_dec_frame.h"
 #include "viewer/table/tab_win.h"
-#include "viewer/core/view_rules.h"
 
 #include "platform/message.h"
 #include "platform/message_queue.h"

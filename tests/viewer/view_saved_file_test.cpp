@@ -4,12 +4,12 @@
 #include "tests/viewer/viewer_fixture.h"
 
 #include "viewer/core/command_ids.h"
-#include "viewer/document/qkcomm.h"
-#include "viewer/resources/string_table.h"
 #include "viewer/core/scroll_codes.h"
-#include "viewer/frame/sdi_dec_frame.h"
-#include "viewer/table/tab_win.h"
 #include "viewer/core/view_rules.h"
+#include "viewer/document/qkcomm.h"
+#include "viewer/frame/sdi_dec_frame.h"
+#include "viewer/resources/string_table.h"
+#include "viewer/table/tab_win.h"
 
 #include "support/channel_page.h"
 #include "support/path.h"
@@ -87,7 +87,8 @@ TEST_F(ViewSavedFileTest, ASavedTestIsShownWithItsCaptionStatusAndDisplayGroups)
     EXPECT_EQ(app.ShownFileLabel(), path.string());
     EXPECT_EQ(app.LastFolder(), PathDriveDir(path.string(), true));
     EXPECT_EQ(text(app.StatusMessage()), "120 lines total");
-    EXPECT_EQ(text(app.ConfigGadget()).rfind("Config: ENGINE1", 0), 0u) << text(app.ConfigGadget());
+    EXPECT_EQ(text(app.ConfigGadget()).rfind("Config: ENGINE1", 0), 0u)
+            << text(app.ConfigGadget());
 
     // The display groups come from the file's own channel order.
     for (int g = 0; g < DisplayGroupCount; ++g) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "viewer/app/ostrel_app.h"
+#include "viewer/core/viewer_globals.h"
 #include "viewer/document/test_document.h"
 #include "viewer/table/tab_win.h"
-#include "viewer/core/viewer_globals.h"
 
 #include "datamodel/mx610.h"
 #include "platform/process.h"

@@ -2,6 +2,7 @@
 // message of each failure code and how it is shown, and the path a sent file travels with.
 
 #include "viewer/document/qkcomm.h"
+#include "viewer/resources/string_table.h"
 
 #include "tests/viewer_document/bound_library.h"
 
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,79 +85,106 @@ TEST(CommandObject, ABusyAnswerIsAskedAgainAfter100MsAtMostTenCallsInAll)
     }
 }
 
-TEST(CommandObject, EachClassMapsItsCodesToItsMessages)
+// The message tables, by class; each class's objects answer with their table.
+struct MessageTable
 {
-    using Table = int (*)(std::int16_t);
-    const struct
-    {
-        const char *name;
-        Table table;
-        std::vector<std::pair<std::int16_t, int>> codes;
-    } cases[] = {
+    const char *name;
+    int (*table)(std::int16_t);
+    std::vector<std::shared_ptr<const QKCOMM>> objects;
+};
+
+std::vector<MessageTable> messageTables()
+{
+    return {
             {"load stored data",
              &LoadStoredDataMessageId,
-             {{0, 0},
-              {1, 25000},
-              {2, 25010},
-              {3, 25030},
-              {4, 25080},
-              {5, 25090},
-              {6, 25100},
-              {7, 25110},
-              {8, 25120},
-              {9, 25130},
-              {10, 25140},
-              {11, 25150},
-              {12, 25160},
-              {13, 25050},
-              {14, 25180},
-              {15, 25040},
-              {-3, 25040}}},
+             {std::make_shared<QKLoadStoredDataComm>(nullptr)}},
             {"receive file to disk",
              &ReceiveFileToDiskMessageId,
-             {{0, 0}, {1, 25000}, {2, 25010}, {3, 25020}, {4, 25030}, {5, 25050}, {6, 25040}}},
-            {"send file",
-             &SendFileMessageId,
-             {{0, 0},
-              {1, 25000},
-              {2, 25010},
-              {3, 25020},
-              {4, 25030},
-              {5, 25072},
-              {6, 25074},
-              {7, 25060},
-              {8, 25070},
-              {9, 25076},
-              {10, 25050},
-              {11, 25040}}},
-            {"load config",
-             &LoadConfigMessageId,
-             {{0, 0},
-              {1, 25000},
-              {2, 25010},
-              {3, 25030},
-              {4, 25042},
-              {5, 25045},
-              {6, 25070},
-              {7, 25040}}},
+             {std::make_shared<QKReceiveFileToDiskComm>(nullptr)}},
+            {"send file", &SendFileMessageId, {std::make_shared<QKSendFileComm>(nullptr)}},
+            {"load config", &LoadConfigMessageId, {std::make_shared<QKLoadConfigComm>(nullptr)}},
             {"controller commands",
              &ControllerCommandMessageId,
-             {{0, 0}, {1, 25000}, {2, 25010}, {3, 25020}, {4, 25030}, {5, 25040}, {-1, 25040}}},
+             {std::make_shared<QKAutozeroChannelComm>(nullptr),
+              std::make_shared<QKRecordDataLineComm>(nullptr),
+              std::make_shared<QKSetConstantComm>(nullptr)}},
     };
-    for (const auto &c : cases) {
-        for (const auto &[code, id] : c.codes) {
-            SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(code));
-            EXPECT_EQ(c.table(code), id);
+}
+
+constexpr int AllCodes = 1 << 16;
+
+std::int16_t codeAt(int i)
+{
+    return static_cast<std::int16_t>(i - 0x8000);
+}
+
+// The message of a code that no table knows: every table gives the same one.
+int genericMessageId()
+{
+    return LoadStoredDataMessageId(std::numeric_limits<std::int16_t>::max());
+}
+
+TEST(CommandObject, EveryCodeOfEveryTableHasAMessageInTheStringTable)
+{
+    const int generic = genericMessageId();
+    ASSERT_NE(generic, 0);
+    ASSERT_NE(LoadViewerString(generic), nullptr);
+    for (const MessageTable &t : messageTables()) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(t.table(0), 0) << "success has no message";
+        int specific = 0;
+        for (int i = 0; i < AllCodes; ++i) {
+            const std::int16_t code = codeAt(i);
+            const int id = t.table(code);
+            for (const auto &object : t.objects)
+                ASSERT_EQ(object->MessageId(code), id) << "code " << code;
+            if (code == 0)
+                continue;
+            ASSERT_NE(id, 0) << "code " << code;
+            ASSERT_NE(LoadViewerString(id), nullptr) << "code " << code << " id " << id;
+            if (id == generic)
+                continue;
+            // The library's failure codes count up from 1: a table names a run of them and
+            // leaves the rest to the generic message.
+            ++specific;
+            ASSERT_EQ(code, specific) << "id " << id;
+        }
+        EXPECT_GE(specific, QKCOMM::Busy) << "a table names at least the busy answer";
+        for (const std::int16_t unknown : {std::int16_t(-1), std::int16_t(specific + 1),
+                                           std::numeric_limits<std::int16_t>::min()})
+            EXPECT_EQ(t.table(unknown), generic) << "code " << unknown;
+    }
+}
+
+TEST(CommandObject, TheBusyAnswerHasOneMessageOfItsOwnInEveryTable)
+{
+    // The retry ends busy whichever call it was; the user reads the same words for it.
+    const std::vector<MessageTable> tables = messageTables();
+    const int busy = tables.front().table(QKCOMM::Busy);
+    EXPECT_NE(busy, genericMessageId());
+    for (const MessageTable &t : tables)
+        EXPECT_EQ(t.table(QKCOMM::Busy), busy) << t.name;
+}
+
+TEST(CommandObject, EachMessageIsShownWithItsCodeOrAsItIs)
+{
+    // The generic message names the code; a code's own message has nothing to fill in.
+    const int generic = genericMessageId();
+    for (const std::int16_t code :
+         {std::int16_t(-3), std::int16_t(99), std::numeric_limits<std::int16_t>::max()}) {
+        const std::string text = FormatCommMessage(LoadViewerString(generic), code);
+        EXPECT_NE(text.find(std::to_string(code)), std::string::npos) << text;
+        EXPECT_EQ(text.find('%'), std::string::npos) << text;
+    }
+    for (const MessageTable &t : messageTables()) {
+        for (std::int16_t code = 1; t.table(code) != generic; ++code) {
+            const char *format = LoadViewerString(t.table(code));
+            ASSERT_NE(format, nullptr);
+            EXPECT_NE(std::string(format), "") << t.name << " code " << code;
+            EXPECT_EQ(FormatCommMessage(format, code), format) << t.name << " code " << code;
         }
     }
-    // The classes answer with their tables.
-    EXPECT_EQ(QKLoadStoredDataComm(nullptr).MessageId(14), 25180);
-    EXPECT_EQ(QKReceiveFileToDiskComm(nullptr).MessageId(5), 25050);
-    EXPECT_EQ(QKSendFileComm(nullptr).MessageId(9), 25076);
-    EXPECT_EQ(QKLoadConfigComm(nullptr).MessageId(6), 25070);
-    EXPECT_EQ(QKAutozeroChannelComm(nullptr).MessageId(3), 25020);
-    EXPECT_EQ(QKRecordDataLineComm(nullptr).MessageId(4), 25030);
-    EXPECT_EQ(QKSetConstantComm(nullptr).MessageId(1), 25000);
 }
 
 TEST(CommandObject, MessagesShowTheCodeOnlyWhereTheirTextAsksForIt)
