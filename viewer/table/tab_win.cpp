@@ -251,19 +251,20 @@ void TAB_WIN::OnShownChanged()
     update();
 }
 
-void TAB_WIN::OnLineCountChanged(std::int32_t previous, std::int32_t lines)
+void TAB_WIN::OnLineCountChanged(std::int32_t /*previous*/, std::int32_t lines)
 {
     if (lines == 0) {
         // The controller's data emptied.
         OnShownChanged();
         return;
     }
-    if (bars_ == nullptr)
+    if (bars_ == nullptr) {
+        update();
         return;
+    }
     const std::int32_t target = tablescroll::VerticalMaximum(lines, visibleRows_);
-    if (lines < previous && lines < visibleRows_)
-        update(); // the data shrank below one window: everything is drawn anew
     bars_->SetScrollRange(scroll::SB_VERT, 1, target, true);
+    // Lines that fit in one window, more or fewer than before, are all drawn anew.
     if (lines < visibleRows_)
         update();
     if (target != topLine_) {
