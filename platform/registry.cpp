@@ -1,15 +1,22 @@
 #include "platform/registry.h"
 
+#include "platform/debug_output.h"
 #include "platform/session.h"
 
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -313,7 +320,10 @@ private:
     static void prepareWritable(sqlite3 *db)
     {
         enableWal(db);
-        execOrThrow(db, "PRAGMA synchronous=NORMAL");
+        // Every commit reaches the disk before it is reported: the store holds few writes, and
+        // a setting that a power cut takes back after the program was told it was saved (the
+        // installed system, a program's path) is worse than the wait.
+        execOrThrow(db, "PRAGMA synchronous=FULL");
         // Keep the WAL files after the last close, so that a process that may not create files
         // in the store's folder can still read the store.
         int persist = 1;
@@ -388,6 +398,160 @@ std::shared_ptr<RegistryStore> RegistryStore::open(const std::string &path, bool
 
 namespace {
 
+// What the stored settings decide (which program runs for a document, where the suite's programs
+// are) must come from this user alone. So the store, the WAL and shared-memory files SQLite keeps
+// beside it, and the folder holding them must belong to the user and be writable by nobody else;
+// anything else may have been planted or changed by another user and is not opened at all.
+// Missing ones are made private: the folder 0700, the store 0600 (SQLite gives its side files
+// the store's mode).
+struct StoreCheck
+{
+    std::string problem; // empty: the store may be used
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+std::string modeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// Why an entry of the store cannot be trusted, or empty when it can.
+std::string untrusted(const std::string &what, const std::string &path, const struct stat &st,
+                      bool folder)
+{
+    if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
+        return what + " " + path + (folder ? " is not a folder" : " is not a plain file");
+    if (st.st_uid != ::geteuid()) {
+        return what + " " + path + " belongs to another user (uid " + std::to_string(st.st_uid)
+                + ")";
+    }
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+        return what + " " + path + " can be written by group or others (mode "
+                + modeText(st.st_mode) + ")";
+    }
+    return {};
+}
+
+// Checks one file of the store (lstat: a link could lead anywhere) and takes group and other
+// bits off a file of the user's own, as an older store made with the default mode has them.
+std::string checkStoreFile(const std::string &what, const std::string &path, struct stat *st,
+                           bool *exists, void (*makeMissing)(const std::string &) = nullptr)
+{
+    *exists = false;
+    if (::lstat(path.c_str(), st) != 0) {
+        if (errno != ENOENT || !makeMissing)
+            return {};
+        makeMissing(path);
+        if (::lstat(path.c_str(), st) != 0)
+            return {};
+    }
+    *exists = true;
+    std::string problem = untrusted(what, path, *st, false);
+    if (problem.empty() && (st->st_mode & 077) != 0)
+        ::chmod(path.c_str(), st->st_mode & 0700);
+    return problem;
+}
+
+// Makes the missing folder, and any missing folder above it, with mode 0700: a folder made on
+// the way that others could write would let them swap the store's folder. A failure is left to
+// the open, which then fails as for any store that cannot be opened.
+void makeFolder(const std::filesystem::path &folder)
+{
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {
+        struct stat st
+        {
+        };
+        if (::stat(at.c_str(), &st) == 0 || errno != ENOENT)
+            break;
+        missing.push_back(at);
+        if (at == at.parent_path())
+            break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) == 0)
+            ::chmod(it->c_str(), 0700); // whatever the umask took off
+    }
+}
+
+// Makes the missing store as an empty file of mode 0600. Made here rather than by SQLite, which
+// would give it the umask's mode; SQLite takes an empty file for an empty store.
+void makeStoreFile(const std::string &file)
+{
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+}
+
+StoreCheck checkStore(const std::filesystem::path &file, bool mayCreate)
+{
+    StoreCheck check;
+    if (file.empty()) {
+        check.problem = "no home folder is known (HOME is unset and the password database "
+                        "names none)";
+        return check;
+    }
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty())
+        folder = ".";
+
+    // The folder is followed when it is a link: what counts is who may change the folder the
+    // files are in, and SQLite puts its side files beside the store's real path.
+    struct stat st
+    {
+    };
+    if (::stat(folder.c_str(), &st) != 0) {
+        if (errno != ENOENT || !mayCreate)
+            return check;
+        makeFolder(folder);
+        if (::stat(folder.c_str(), &st) != 0)
+            return check;
+    }
+    check.problem = untrusted("folder", folder.string(), st, true);
+    if (!check.problem.empty())
+        return check;
+
+    check.problem = checkStoreFile("store", file.string(), &st, &check.exists,
+                                   mayCreate ? makeStoreFile : nullptr);
+    if (!check.problem.empty())
+        return check;
+    check.device = st.st_dev;
+    check.inode = st.st_ino;
+    for (const char *suffix : {"-wal", "-shm"}) {
+        bool present = false;
+        struct stat side
+        {
+        };
+        check.problem = checkStoreFile("store file", file.string() + suffix, &side, &present);
+        if (!check.problem.empty())
+            return check;
+    }
+    return check;
+}
+
+// A refusal goes to the debugger output once, not at every call that finds the store refused.
+void reportRefusal(const std::string &problem)
+{
+    static std::mutex mutex;
+    static std::string lastReported;
+    std::string text = "settings store refused: " + problem
+            + "; the store and its folder must belong to this user and be writable "
+              "by nobody else";
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (text == lastReported)
+            return;
+        lastReported = text;
+    }
+    debugOutput(text);
+}
+
 // One store per thread, opened again when QK_REGISTRY names another file or the file was
 // replaced.
 struct CachedStore
@@ -401,34 +565,29 @@ struct CachedStore
 
 thread_local CachedStore cachedStore;
 
-bool fileIdentity(const std::string &path, dev_t *device, ino_t *inode)
-{
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    *device = st.st_dev;
-    *inode = st.st_ino;
-    return true;
-}
-
+// The store at the current registryPath(), or null when it cannot be opened or is refused (every
+// call on the root then fails, as for a store that cannot be opened).
 std::shared_ptr<RegistryStore> currentStore()
 {
-    std::string path = registryPath().string();
+    std::filesystem::path file = registryPath();
+    std::string path = file.string();
     bool readOnly = forcedReadOnly.load();
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool exists = fileIdentity(path, &device, &inode);
     CachedStore &cache = cachedStore;
-    if (exists && cache.store && cache.path == path && cache.device == device
-        && cache.inode == inode && cache.readOnly == readOnly) {
+    // Checked at every call, so a store that stops being trustworthy is not handed out again.
+    StoreCheck check = checkStore(file, !readOnly);
+    if (!check.problem.empty()) {
+        cache = CachedStore {};
+        reportRefusal(check.problem);
+        return nullptr;
+    }
+    if (check.exists && cache.store && cache.path == path && cache.device == check.device
+        && cache.inode == check.inode && cache.readOnly == readOnly) {
         return cache.store;
     }
     std::shared_ptr<RegistryStore> store = RegistryStore::open(path, readOnly);
     cache = CachedStore {};
-    if (store && store->cacheable() && fileIdentity(path, &device, &inode))
-        cache = CachedStore {path, device, inode, readOnly, store};
+    if (store && store->cacheable() && check.exists)
+        cache = CachedStore {path, check.device, check.inode, readOnly, store};
     return store;
 }
 
@@ -478,6 +637,21 @@ void readValueRow(Statement &select, RegValue *value)
 void setRegistryReadOnlyForTest(bool readOnly)
 {
     forcedReadOnly.store(readOnly);
+}
+
+int registrySynchronousForTest()
+{
+    std::shared_ptr<RegistryStore> store = currentStore();
+    if (!store)
+        return -1;
+    int level = -1;
+    store->run(false, [&] {
+        Statement pragma(store->db(), "PRAGMA synchronous");
+        if (pragma.step())
+            level = static_cast<int>(pragma.integer(0));
+        return RegStatus::Ok;
+    });
+    return level;
 }
 
 RegistryKey::RegistryKey(std::shared_ptr<RegistryStore> store, std::vector<std::string> components,

@@ -63,7 +63,11 @@ public:
     RegistryKey() = default;
 
     // The root of the store at the current registryPath(). The store is opened read-write when
-    // it can be, else read-only (writes then answer AccessDenied).
+    // it can be, else read-only (writes then answer AccessDenied). A store that cannot be
+    // opened, or that is refused because it, its folder or its WAL and shared-memory files
+    // belong to another user or can be written by group or others, gives a root that is not a
+    // key (every call answers Failed); a refusal is reported on the debugger output. A missing
+    // store is made private: its folder 0700, its files 0600.
     static RegistryKey classesRoot();
 
     bool valid() const { return store_ != nullptr; }
@@ -114,5 +118,9 @@ private:
 // Test hook: while set, stores are opened read-only in this process, as a store on a read-only
 // file or folder would be (file permissions do not stop a test run as root).
 void setRegistryReadOnlyForTest(bool readOnly);
+
+// Test hook: the synchronous level this thread's connection to the current store runs with, in
+// SQLite's numbers (0 off, 1 normal, 2 full, 3 extra); -1 when the store cannot be opened.
+int registrySynchronousForTest();
 
 } // namespace platform

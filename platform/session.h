@@ -20,7 +20,9 @@ std::filesystem::path sessionSubdir(std::string_view name);
 std::string sessionTag();
 
 // The settings store file: QK_REGISTRY, else $XDG_CONFIG_HOME/korvath32/registry.sqlite, else
-// ~/.config/korvath32/registry.sqlite. The folder is created when missing.
+// <home>/.config/korvath32/registry.sqlite, the home folder being $HOME or, when that is unset,
+// the password database's. Relative XDG_CONFIG_HOME and HOME count as unset. Empty when no home
+// folder is known. Asking makes nothing: the store makes its folder when it is first opened.
 std::filesystem::path registryPath();
 
 // A name made safe to use as one file name inside the session: bytes that have a path meaning or

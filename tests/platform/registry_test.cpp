@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -303,6 +304,19 @@ TEST_F(RegistryTest, ReadOnlyStoreServesReadsAndRefusesWritesAsAccess)
     ASSERT_EQ(common.readValue("Units", &value), RegStatus::Ok);
     EXPECT_EQ(value.data, std::string("SI\0", 3)) << "nothing was written meanwhile";
     EXPECT_EQ(open("Korvath32\\New"), RegStatus::NotFound);
+}
+
+// A change that the caller was told is stored must survive a power cut: every commit is synced.
+TEST_F(RegistryTest, EveryCommitReachesTheDisk)
+{
+    ASSERT_EQ(create("Korvath32").setValue("Where", platform::RegString, "first"), RegStatus::Ok);
+    EXPECT_EQ(platform::registrySynchronousForTest(), 2) << "2 is FULL";
+    // A second store, and a connection of another thread, are set up the same way.
+    ::setenv("QK_REGISTRY", file("second.sqlite").c_str(), 1);
+    EXPECT_EQ(platform::registrySynchronousForTest(), 2);
+    int otherThread = -1;
+    std::thread([&] { otherThread = platform::registrySynchronousForTest(); }).join();
+    EXPECT_EQ(otherThread, 2);
 }
 
 TEST_F(RegistryTest, EachOpenFollowsTheCurrentStoreFile)
