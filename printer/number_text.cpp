@@ -34,9 +34,9 @@ std::string groupThousands(std::string_view digits)
     return grouped;
 }
 
-} // namespace
-
-std::string FormatChannelNumber(float value, std::uint8_t decimals)
+// The value in the report's format, from its shortest form for its own type (float or double).
+template<typename Value>
+std::string formatNumber(Value value, std::uint8_t decimals)
 {
     if (std::isnan(value))
         return "NAN";
@@ -44,12 +44,12 @@ std::string FormatChannelNumber(float value, std::uint8_t decimals)
         return value < 0 ? "-INF" : "INF";
 
     // The shortest form in scientific notation: "-d.ddde+XX". Its digits and exponent give the
-    // exact decimal the float stands for, without going through an integer type.
-    char buffer[32];
+    // exact decimal the value stands for, without going through an integer type.
+    char buffer[40];
     const std::to_chars_result written
             = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     if (written.ec != std::errc())
-        return "NAN"; // cannot happen for a finite float in 32 bytes
+        return "NAN"; // cannot happen for a finite double in 40 bytes
     std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
 
     const bool negative = !text.empty() && text.front() == '-';
@@ -108,4 +108,16 @@ std::string FormatChannelNumber(float value, std::uint8_t decimals)
         result.append(digits, integralSize, decimals);
     }
     return result;
+}
+
+} // namespace
+
+std::string FormatChannelNumber(float value, std::uint8_t decimals)
+{
+    return formatNumber(value, decimals);
+}
+
+std::string FormatChannelNumber(double value, std::uint8_t decimals)
+{
+    return formatNumber(value, decimals);
 }

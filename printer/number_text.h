@@ -14,3 +14,8 @@
 // decimal count a channel format can hold (0 to 255) is honoured; digits past the value's own
 // are zeros.
 std::string FormatChannelNumber(float value, std::uint8_t decimals);
+
+// The same for a value computed in double precision (a statistic), from the shortest decimal
+// form of the double: narrowed to a float first, an average of 1234567.875 would round from
+// "1234567.9" and print "1,234,567.90" with 2 decimals instead of "1,234,567.88".
+std::string FormatChannelNumber(double value, std::uint8_t decimals);

@@ -186,10 +186,11 @@ void CStatHandler::compute(const MX610 &library)
         if (j > 0)
             stat.average /= j;
         const std::uint8_t decimals = decimalsOf(library, stat.channel, LoadedTest);
-        // The values are single-precision channel values (and the average of them); formatting
-        // them as such keeps a row consistent with the cells above it (an average of lines
-        // that all read 0.005 prints as they do).
-        stat.averageText = FormatChannelNumber(static_cast<float>(stat.average), decimals);
+        // The average is computed in double precision and printed from that value: narrowed to
+        // a float it would round once more before it is formatted (nine lines of 1234567.875
+        // would print 1,234,567.90). The minimum and the maximum are channel values, floats
+        // held whole in a double, so they print from the float, exactly as their cell does.
+        stat.averageText = FormatChannelNumber(stat.average, decimals);
         stat.minimumText = FormatChannelNumber(static_cast<float>(stat.minimum), decimals);
         stat.maximumText = FormatChannelNumber(static_cast<float>(stat.maximum), decimals);
     }

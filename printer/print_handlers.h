@@ -92,7 +92,9 @@ private:
     std::vector<TSpec> m_specs;
 };
 
-// The statistics of one channel over the range.
+// The statistics of one channel over the range. The average's text is formatted from the
+// double; the minimum's and maximum's from the float channel value each of them is, as its cell
+// shows it.
 struct TStat
 {
     std::uint16_t channel = 0;

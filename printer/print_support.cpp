@@ -3,16 +3,20 @@
 #include "printer/page_renderer.h"
 #include "printer/print_source.h"
 
+#include "platform/files.h"
+
 #include <QFile>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -27,6 +31,8 @@ constexpr double MarginInches = 0.3;
 constexpr const char *SampleText = "Halvex";
 constexpr const char *BodyCaptionSample = "FILE BODY:";
 constexpr const char *BodyRowSample = "< Halvex file body here... >";
+// The dots per inch of a PDF, as Qt's high-resolution printer has them.
+constexpr int PdfResolution = 1200;
 
 FONT_INFO fontInfo(const char *face, int pointSize)
 {
@@ -206,36 +212,49 @@ QKPrintResult QKPrintSupport::run(std::uint32_t startPage, std::uint32_t endPage
         return QKPrintNoSource;
     QKPrintSource &source = *m_source;
 
+    // A PDF is written by a PDF writer into a new file beside the report's name and renamed
+    // over it once whole: the name never shows a report half written, by this job or by another
+    // printer writing the same name at the same time, and a link planted at the name is
+    // replaced, never written through. A printer is driven by Qt Print Support.
     std::unique_ptr<QPrinter> printer;
+    std::unique_ptr<QPdfWriter> pdf;
+    QFile pdfFile;
+    QPagedPaintDevice *device = nullptr;
     const std::string folder = PrintToFileFolder();
     std::string pdfPath;
     if (!folder.empty()) {
-        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setPageSize(QPageSize(QPageSize::Letter));
-        printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
         pdfPath = folder;
         if (pdfPath.back() != '/')
             pdfPath += '/';
         pdfPath += withPdfSuffix(m_pdfFileName);
-        printer->setOutputFileName(QString::fromStdString(pdfPath));
+        // Opened on the new file's descriptor once the report is known to fit (below).
+        pdf = std::make_unique<QPdfWriter>(&pdfFile);
+        pdf->setResolution(PdfResolution);
+        pdf->setPageSize(QPageSize(QPageSize::Letter));
+        pdf->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        device = pdf.get();
     } else {
         // Without a printer Qt would quietly turn to a PDF writer without a file.
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
         if (info.isNull())
             return QKPrintNoDefaultPrinter;
         printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        if (!printer->isValid() || printer->printerState() == QPrinter::Error)
+            return QKPrintPrinterError;
+        device = printer.get();
     }
-    if (!printer->isValid() || printer->printerState() == QPrinter::Error)
-        return QKPrintPrinterError;
+    const auto deviceFailed = [&]() {
+        return printer ? printer->printerState() == QPrinter::Error
+                       : pdfFile.error() != QFileDevice::NoError;
+    };
 
-    const int ppi = printer->logicalDpiY();
-    const int pageWidth = printer->width();
-    const int pageHeight = printer->height();
+    const int ppi = device->logicalDpiY();
+    const int pageWidth = device->width();
+    const int pageHeight = device->height();
     if (ppi <= 0 || pageWidth <= 0 || pageHeight <= 0)
         return QKPrintPrinterError;
 
-    Measured measured = measure(source, printer.get());
+    Measured measured = measure(source, device);
     PageShape shape;
     shape.pageHeight = pageHeight;
     shape.hasTitle = source.HasTitle();
@@ -259,19 +278,35 @@ QKPrintResult QKPrintSupport::run(std::uint32_t startPage, std::uint32_t endPage
         last = endPage;
     }
 
-    printer->setDocName(printText(source.GetDocTitle()));
+    if (printer)
+        printer->setDocName(printText(source.GetDocTitle()));
+    else
+        pdf->setTitle(printText(source.GetDocTitle()));
+
+    std::optional<platform::ReplacementFile> pdfOutput;
+    if (pdf) {
+        pdfOutput = platform::ReplacementFile::create(pdfPath);
+        // The descriptor stays the replacement's: Qt only writes through it.
+        if (!pdfOutput
+            || !pdfFile.open(pdfOutput->descriptor(), QIODevice::WriteOnly,
+                             QFileDevice::DontCloseHandle))
+            return QKPrintPrinterError;
+    }
 
     QPainter painter;
     auto fail = [&]() {
-        printer->abort();
+        if (printer)
+            printer->abort();
         if (painter.isActive())
             painter.end();
-        // A half-written report must not pass for a printed one.
-        if (!pdfPath.empty())
-            QFile::remove(QString::fromStdString(pdfPath));
+        // A half-written report must not pass for a printed one; the report that was at the
+        // name before stays as it was.
+        pdfFile.close();
+        if (pdfOutput)
+            pdfOutput->discard();
         return QKPrintPrinterError;
     };
-    if (!painter.begin(printer.get()))
+    if (!painter.begin(device))
         return fail();
 
     PageJob job;
@@ -287,15 +322,23 @@ QKPrintResult QKPrintSupport::run(std::uint32_t startPage, std::uint32_t endPage
     job.pageHeight = pageHeight;
     QKPageRenderer renderer(painter, job);
     for (std::uint32_t page = first; page <= last; ++page) {
-        if (page != first && !printer->newPage())
+        if (page != first && !device->newPage())
             return fail();
         renderer.PrintPage(static_cast<std::int32_t>(page));
-        if (printer->printerState() == QPrinter::Error)
+        if (deviceFailed())
             return fail();
         ++m_pagesPrinted;
     }
-    if (!painter.end() || printer->printerState() == QPrinter::Error)
+    if (!painter.end() || deviceFailed())
         return fail();
+    if (pdfOutput) {
+        // Every byte reaches the file, then the disk, before the report takes the name.
+        if (!pdfFile.flush() || deviceFailed())
+            return fail();
+        pdfFile.close();
+        if (!pdfOutput->commit())
+            return QKPrintPrinterError;
+    }
     m_outputPath = pdfPath;
     return QKPrintPrinted;
 }

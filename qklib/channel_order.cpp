@@ -229,8 +229,12 @@ std::int32_t WriteFileChannelOrder(const char *path,
     // of the file moves.
     file.seekp(head->channelOrderOffset);
     file.write(asChars(block), ChannelOrderBlockSize);
-    file.flush();
-    return file ? 0 : 2;
+    file.close();
+    if (file.fail())
+        return 2;
+    // Written in place there is no old copy to fall back on, so the block is on disk before
+    // the caller hears that it was written.
+    return platform::syncFile(*found) ? 0 : 2;
 }
 
 } // namespace qklib

@@ -60,6 +60,42 @@ TEST_F(FilesTest, FailedReplaceLeavesOldFileIntact)
     EXPECT_EQ(entries, 1) << "the temporary file was left behind";
 }
 
+TEST_F(FilesTest, ReplaceTakesTheNameOfALinkAndNeverWritesThroughIt)
+{
+    auto outside = writeFile("outside.txt", "theirs");
+    ::chmod(outside.c_str(), 0604);
+    auto link = workDir() / "report.txt";
+    std::filesystem::create_symlink(outside, link);
+    auto dangling = workDir() / "dangling.txt";
+    std::filesystem::create_symlink(workDir() / "nowhere" / "made.txt", dangling);
+
+    ASSERT_TRUE(platform::replaceFile(link, "ours"));
+    ASSERT_TRUE(platform::replaceFile(dangling, "ours too"));
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(*platform::readWholeFile(link), "ours");
+    EXPECT_EQ(*platform::readWholeFile(dangling), "ours too");
+    EXPECT_EQ(*platform::readWholeFile(outside), "theirs");
+    EXPECT_FALSE(platform::entryExists(workDir() / "nowhere"));
+    // The bits are those of a new file, not of whatever the link pointed at.
+    struct stat st = {};
+    ::stat(link.c_str(), &st);
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+}
+
+TEST_F(FilesTest, SyncFileFlushesRegularFilesOnly)
+{
+    auto path = writeFile("synced.bin", "bytes");
+    EXPECT_TRUE(platform::syncFile(path));
+    EXPECT_EQ(*platform::readWholeFile(path), "bytes");
+    // A read-only file is flushed too: it may have been written before it was made so.
+    ASSERT_TRUE(platform::setReadOnly(path, true));
+    EXPECT_TRUE(platform::syncFile(path));
+    EXPECT_FALSE(platform::syncFile(workDir() / "missing"));
+    EXPECT_FALSE(platform::syncFile(workDir()));
+}
+
 TEST_F(FilesTest, ReadOnlyAttributeIsTheWriteBits)
 {
     auto path = writeFile("ro.txt", "x");

@@ -6,6 +6,7 @@
 #include "printer/print_source.h"
 #include "printer/print_support.h"
 
+#include "platform/files.h"
 #include "support/registry_values.h"
 #include "tests/common/session_fixture.h"
 
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -837,6 +839,120 @@ TEST_F(EngineTest, FailuresAreReportedWithTheirOwnCodes)
     headings.headingRows = 400;
     QKPrintSupport crowded(&headings, "headings");
     EXPECT_EQ(crowded.Print(), QKPrintPageTooSmall);
+}
+
+// A table whose cell reads are counted: the printer dies at the chosen read, as a crash in the
+// middle of a job would.
+class DyingSource : public TableSource
+{
+public:
+    long dieAt = 0;
+    long reads = 0;
+
+    std::string GetCell(std::uint32_t line, std::uint32_t col) override
+    {
+        if (++reads == dieAt)
+            ::raise(SIGKILL);
+        return TableSource::GetCell(line, col);
+    }
+};
+
+platform::ReplaceStep printKillStep = platform::ReplaceStep::Cleaned;
+
+void killPrinterAt(platform::ReplaceStep step)
+{
+    if (step == printKillStep)
+        ::raise(SIGKILL);
+}
+
+// args: report name, lines, then "cell" and the cell read to die at, or "step" and the
+// platform::ReplaceStep (as a number) of the PDF's replacement to die at. Prints into
+// QK_PRINT_TO_FILE as the test set it.
+QK_TEST_CHILD(printAndDie)
+{
+    ensureGuiApplication();
+    DyingSource source;
+    source.lines = std::stoi(args.at(1));
+    if (args.at(2) == "cell") {
+        source.dieAt = std::stol(args.at(3));
+    } else {
+        printKillStep = static_cast<platform::ReplaceStep>(std::stoi(args.at(3)));
+        platform::setReplaceStepHook(&killPrinterAt);
+    }
+    QKPrintSupport engine(&source, args.at(0));
+    return engine.Print(&source, 0, 0) == QKPrintPrinted ? 0 : 1;
+}
+
+TEST_F(EngineTest, AJobKilledWhileRewritingAReportLeavesTheOldOneReadable)
+{
+    using platform::ReplaceStep;
+    TableSource first;
+    first.lines = 120;
+    const fs::path pdf = print(first, "rewrite");
+    int shownLines = first.lines;
+
+    const auto step = [](ReplaceStep s) { return std::to_string(static_cast<int>(s)); };
+    struct Kill
+    {
+        const char *kind;
+        std::string value; // for a cell, "last" is the last cell of the report
+        bool replaces; // the new report is in place when the printer dies
+    };
+    const Kill kills[] = {
+            {"step", step(ReplaceStep::Created), false},
+            {"cell", "1", false},
+            {"cell", "200", false}, // on the second page
+            {"cell", "500", false}, // pages already written to the new file
+            {"cell", "last", false},
+            {"step", step(ReplaceStep::Synced), false},
+            {"step", step(ReplaceStep::Named), false},
+            {"step", step(ReplaceStep::Renamed), true},
+    };
+    int round = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Kill &kill : kills) {
+            ++round;
+            const int lines = 200 + 10 * round;
+            SCOPED_TRACE("round " + std::to_string(round) + ": " + kill.kind + " " + kill.value);
+            const std::string value
+                    = kill.value == "last" ? std::to_string(3 * lines) : kill.value;
+            const int code = qktest::runChild(
+                    "printAndDie", {"rewrite", std::to_string(lines), kill.kind, value});
+            // Where new files are named from the start there is no naming step to die at.
+            const bool unreached = code == 0 && kill.value == step(ReplaceStep::Named);
+            if (!unreached) {
+                EXPECT_EQ(code, 128 + SIGKILL);
+            }
+            if (kill.replaces || unreached)
+                shownLines = lines;
+
+            // The report at the name is whole: every page reads, the last ends with its last
+            // line, and it is the one expected.
+            const std::vector<std::string> pages = pageTexts(pdf);
+            ASSERT_FALSE(pages.empty()) << "the report at the name cannot be read";
+            EXPECT_EQ(pdfPageCount(pdf), int(pages.size()));
+            const std::vector<int> last = bodyLines(pages.back());
+            ASSERT_FALSE(last.empty());
+            EXPECT_EQ(last.back(), shownLines);
+
+            int leftovers = 0;
+            for (const auto &entry : fs::directory_iterator(out())) {
+                const std::string name = entry.path().filename().string();
+                if (name == "rewrite.pdf")
+                    continue;
+                ++leftovers;
+                EXPECT_EQ(name.rfind(".rewrite.pdf.", 0), 0u) << name;
+            }
+            EXPECT_LE(leftovers, 1) << "leftovers pile up";
+        }
+    }
+    // The next job that finishes leaves the report alone in the folder.
+    print(first, "rewrite");
+    int entries = 0;
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator(out()))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(bodyLines(pageTexts(pdf).back()).back(), first.lines);
 }
 
 TEST_F(EngineTest, NoDefaultPrinterWithoutAFolder)

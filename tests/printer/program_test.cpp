@@ -3,10 +3,13 @@
 
 #include "printer/print_host.h"
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "support/registry_values.h"
 #include "tests/common/session_fixture.h"
 #include "tests/printer/host_test_files.h"
+
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +226,101 @@ TEST_F(HostProgram, TenPrintersAtOnceOnOneFileAllPrint)
         const qktestdata::Channel *first = test.data.channel(test.pages[group].channels[0]);
         EXPECT_NE(text.find(first->name), std::string::npos) << group;
         EXPECT_NE(text.find("400 lines total"), std::string::npos) << group;
+    }
+}
+
+// The page count pdfinfo reads from the PDF; -1 when it cannot read it.
+int pdfPages(const fs::path &pdf)
+{
+    const fs::path tool = toolPath("pdfinfo");
+    EXPECT_FALSE(tool.empty()) << "pdfinfo (poppler-utils) is needed";
+    QProcess process;
+    process.start(QString::fromStdString(tool.string()), {QString::fromStdString(pdf.string())});
+    if (!process.waitForFinished(RunTimeoutMs) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return -1;
+    const std::string text = process.readAllStandardOutput().toStdString();
+    const std::size_t at = text.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 6);
+}
+
+TEST_F(HostProgram, ALinkAtTheReportsNameIsReplacedNotWrittenThrough)
+{
+    const fs::path good = writeFile("linked.qkd", hosttest::engineTest(60).image);
+    const fs::path victim = writeFile("elsewhere/precious.txt", "not a report");
+    const fs::path absent = workDir() / "elsewhere" / "absent.pdf";
+    const fs::path folder = victim.parent_path();
+    struct Case
+    {
+        const char *what;
+        fs::path pointsAt;
+    };
+    const Case cases[] = {
+            {"a link to a file", victim},
+            {"a dangling link", absent},
+            {"a link to a folder", folder},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path pdf = out() / "linked-group0.pdf";
+        fs::remove(pdf);
+        fs::create_symlink(c.pointsAt, pdf);
+        ASSERT_EQ(run(good.string(), 0), PrintExitDone);
+        // The report stands at its name as a file of its own ...
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(pdf)));
+        EXPECT_GT(pdfPages(pdf), 0);
+        // ... and nothing the link pointed at was touched.
+        EXPECT_EQ(*platform::readWholeFile(victim), "not a report");
+        EXPECT_FALSE(fs::exists(absent));
+        int inFolder = 0;
+        for ([[maybe_unused]] const auto &entry : fs::directory_iterator(folder))
+            ++inFolder;
+        EXPECT_EQ(inFolder, 1);
+    }
+}
+
+TEST_F(HostProgram, TenPrintersWritingOneNameLeaveOneWholeReport)
+{
+    // Ten tests of different lengths, all named run.qkd: their reports share one name.
+    std::vector<fs::path> paths;
+    std::vector<std::uint32_t> lineCounts;
+    for (std::uint32_t k = 0; k < 10; ++k) {
+        lineCounts.push_back(200 + 120 * k);
+        paths.push_back(writeFile("cell" + std::to_string(k) + "/run.qkd",
+                                  hosttest::engineTest(lineCounts.back()).image));
+    }
+    // A race: written in place, a round often ends with a report mixed of several.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<platform::Process> printers;
+        for (const fs::path &path : paths) {
+            std::optional<platform::Process> started = start(path.string(), 0);
+            ASSERT_TRUE(started) << path;
+            printers.push_back(std::move(*started));
+        }
+        for (std::size_t k = 0; k < printers.size(); ++k) {
+            int code = -1;
+            ASSERT_EQ(printers[k].wait(RunTimeoutMs, &code), platform::Process::Wait::Exited);
+            EXPECT_EQ(code, PrintExitDone) << k;
+        }
+        // One report, whole: pdfinfo reads it, and it is one printer's report from its first
+        // page to its last.
+        ASSERT_EQ(pdfs(), std::vector<fs::path> {out() / "run-group0.pdf"});
+        const fs::path pdf = out() / "run-group0.pdf";
+        const int pages = pdfPages(pdf);
+        ASSERT_GT(pages, 0) << "pdfinfo cannot read the report";
+        const std::string text = pdfText(pdf);
+        int whose = -1;
+        for (std::size_t k = 0; k < lineCounts.size(); ++k) {
+            if (text.find(std::to_string(lineCounts[k]) + " lines total") != std::string::npos)
+                whose = int(k);
+        }
+        ASSERT_GE(whose, 0) << "the report names none of the tests' line counts";
+        for (int page = 1; page <= pages; ++page) {
+            const std::string footer
+                    = "Page " + std::to_string(page) + " of " + std::to_string(pages);
+            EXPECT_NE(text.find(footer), std::string::npos) << footer;
+        }
     }
 }
 

@@ -730,6 +730,71 @@ TEST_F(SourceTest, StatisticsKeepTheirNaNAsymmetry)
     EXPECT_EQ(clean.AverageText(0), text(35.0f));
 }
 
+// A stand-in for the library's frame and value exports that hands out chosen line values with
+// a chosen decimal count.
+namespace chosenlines {
+std::vector<float> values;
+std::int32_t current = 0;
+std::uint8_t decimals = 0;
+
+std::int32_t loadFrame(std::int32_t line, std::int32_t)
+{
+    if (line < 1 || line > std::int32_t(values.size()))
+        return 3;
+    current = line;
+    return 0;
+}
+
+float value(std::int32_t, std::uint16_t)
+{
+    return values[current - 1];
+}
+
+std::uint8_t format(std::uint16_t, std::int32_t)
+{
+    return decimals;
+}
+} // namespace chosenlines
+
+// The average is printed from its double; narrowed to a float first it would round twice. The
+// minimum and maximum are line values and print as their cells do.
+TEST_F(SourceTest, StatisticsPrintTheAverageFromItsDouble)
+{
+    load(generate(9, 0)); // as many lines as the longest case has values
+    library_->QKLoadStoredDataFrame = &chosenlines::loadFrame;
+    library_->QKGetChannelValue = &chosenlines::value;
+    library_->QKGetChannelFormat = &chosenlines::format;
+    struct Case
+    {
+        std::vector<float> values;
+        std::uint8_t decimals;
+        const char *average, *minimum, *maximum;
+    };
+    const std::vector<float> nine(9, 1234567.875f);
+    const std::vector<float> nineBelow(9, -1234567.875f);
+    const Case cases[] = {
+            // As a float the average reads 1234567.9.
+            {nine, 2, "1,234,567.88", "1,234,567.90", "1,234,567.90"},
+            {nineBelow, 2, "-1,234,567.88", "-1,234,567.90", "-1,234,567.90"},
+            {{1234567.75f, 1234568.0f}, 2, "1,234,567.88", "1,234,567.80", "1,234,568.00"},
+            // No float holds 16777217.
+            {{16777216.0f, 16777218.0f}, 0, "16,777,217", "16,777,216", "16,777,218"},
+            // 5/3 as a float reads 1.6666666.
+            {{1.0f, 2.0f, 2.0f}, 7, "1.6666667", "1.0000000", "2.0000000"},
+            {{10.0f, 20.0f, 40.0f}, 1, "23.3", "10.0", "40.0"},
+    };
+    for (const Case &c : cases) {
+        chosenlines::values = c.values;
+        chosenlines::decimals = c.decimals;
+        const CStatHandler stats(*library_, {1}, 1, std::int64_t(c.values.size()));
+        ASSERT_EQ(stats.DataLines(), c.values.size());
+        EXPECT_EQ(stats.AverageText(0), c.average) << c.average;
+        EXPECT_EQ(stats.MinimumText(0), c.minimum) << c.average;
+        EXPECT_EQ(stats.MaximumText(0), c.maximum) << c.average;
+        EXPECT_EQ(stats.MinimumText(0), FormatChannelNumber(c.values.front(), c.decimals));
+    }
+}
+
 TEST_F(SourceTest, StatisticsCountOnlyDataLines)
 {
     const qktestdata::TestData data = generate(12, 4); // lines 4, 8 and 12 are comments

@@ -54,6 +54,39 @@ TEST(SourceNumberText, FormatsWithGroupingAndRoundsTheShortestFormHalfAwayFromZe
                 << c.value << " with " << int(c.decimals) << " decimals";
 }
 
+TEST(SourceNumberText, DoublesRoundFromTheirOwnShortestForm)
+{
+    struct DoubleCase
+    {
+        double value;
+        std::uint8_t decimals;
+        const char *expected;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const DoubleCase cases[] = {
+            {1234567.875, 2, "1,234,567.88"}, // as a float: 1234567.9, giving .90
+            {-1234567.875, 2, "-1,234,567.88"},
+            {16777217.0, 0, "16,777,217"}, // no float holds it
+            {0.1, 20, "0.10000000000000000000"}, // the double's shortest form, not the float's
+            {double(0.1f), 10, "0.1000000015"},
+            {0.125, 2, "0.13"},
+            {-0.001, 2, "0.00"},
+            {9.995, 2, "10.00"}, // from the shortest form, though the double lies below
+            {inf, 2, "INF"},
+            {-inf, 0, "-INF"},
+            {std::numeric_limits<double>::quiet_NaN(), 2, "NAN"},
+    };
+    for (const DoubleCase &c : cases)
+        EXPECT_EQ(FormatChannelNumber(c.value, c.decimals), c.expected)
+                << c.value << " with " << int(c.decimals) << " decimals";
+    // Exponents beyond any float's.
+    std::string huge = "1";
+    for (int group = 0; group < 100; ++group)
+        huge += ",000";
+    EXPECT_EQ(FormatChannelNumber(1e300, 0), huge);
+    EXPECT_EQ(FormatChannelNumber(2.5e-250, 250), "0." + std::string(249, '0') + "3");
+}
+
 TEST(SourceNumberText, HonoursEveryDecimalCountAFormatCanHold)
 {
     const std::string formatted = FormatChannelNumber(-1234.5f, 255);

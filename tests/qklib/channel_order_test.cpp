@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -256,8 +257,15 @@ TEST_F(ChannelOrderTest, QkdFileSectionIsReadAndWrittenInPlace)
     // The stored name may differ in case from the file's.
     EXPECT_EQ(read(file("RUN.qkd").c_str(), 0), block);
 
+    // Rewritten in place and flushed: the same file holds the new block, nothing else moved.
+    struct stat before = {};
+    struct stat after = {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
     const std::string replacement = patternBlock(200);
     ASSERT_EQ(writeOrder(path.c_str(), replacement.data()), 0);
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
     EXPECT_EQ(readBack(path), qkdWithOrder(replacement));
     EXPECT_EQ(read(path.c_str(), 0), replacement);
 
