@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_handle.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,11 +14,18 @@
 // text sections, a 16-byte log header (record count, 16, 0, 0, big-endian) at the offset the
 // sixth section word gives, and the 376-byte records, oldest first.
 //
-// The file is shared with readers (log viewers, programs that move it), so it is never changed
-// in place: every append reads the whole file, adds the records, updates the log header and the
-// stamps in memory and replaces the file through a new file renamed over it. A reader sees the
-// old file or the new one, never a half-written record, and a writer that dies part way leaves
-// the old file as it was.
+// Readers trust the headers' counts only: the suite header's size word (offset 16) and the log
+// header's record count, which agree (size = log header + 16 + count * 376), and the byte sum of
+// the file up to that size. Bytes past it are ignored: they are what an append that was cut
+// short leaves, and the next append writes over them.
+//
+// An append costs the records it adds: they are written past the counted end and flushed, and
+// then the size, checksum and count are updated in place by one write within the file's first
+// sector and flushed. Until that write the old counts describe the old log, after it the new
+// ones the new log; a writer killed at any moment, or a machine that loses power, leaves one of
+// the two. A log whose counts do not agree, or whose header update would not fit in one sector
+// (a very long company name), is appended to as it always was: read whole, the records added in
+// memory, and replaced through a new file renamed over it.
 //
 // Callers hold the log lock byte of the control block around every call that changes the file.
 namespace qklib {
@@ -71,9 +80,26 @@ int CreateLogFile(const LogFileLocation &location);
 // up to their terminators in a zero-filled 376-byte record.
 std::string logRecordForFile(std::string_view queuedRecord);
 
+// What a writer process has checked of the log file, so that an append reads only what was
+// added since instead of summing the whole file again: the file, its first bytes up to the end
+// of the log header with the fields an append changes (size, checksum, count) cleared, and the
+// byte sum of the file up to checkedEnd with those fields left out. Another writer's records
+// are checked when they are first seen; a byte changed in place among records already checked
+// is not seen by this writer, but the checksum, which appends only carry forward, still tells
+// every reader.
+struct LogFileCheck
+{
+    platform::FileIdentity file;
+    std::string head;
+    std::uint64_t checkedEnd = 0; // 0: nothing checked
+    std::uint8_t sum = 0;
+};
+
 // Appends the queued records, oldest first, to the existing log file under its advisory lock
 // and adds their number to the log header. LogFileDone when all of them are in the file; on any
-// other result the file is as it was before.
-int appendLogRecords(const std::filesystem::path &path, std::span<const std::string> records);
+// other result the log is as it was before (any bytes written past its counts are ignored by
+// readers). `check` carries what this process checked of the file from one call to the next.
+int appendLogRecords(const std::filesystem::path &path, std::span<const std::string> records,
+                     LogFileCheck &check);
 
 } // namespace qklib

@@ -5,7 +5,11 @@
 
 #include "platform/atomic_bytes.h"
 #include "platform/debug_output.h"
+#include "platform/file_handle.h"
 #include "platform/message_box.h"
+#include "platform/process_identity.h"
+#include "platform/session.h"
+#include "platform/session_lock.h"
 #include "support/byte_order.h"
 #include "support/date_text.h"
 
@@ -16,6 +20,8 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +40,8 @@ struct LogState
     int filling = 0; // the queue that QKLogSystemMessage appends to
     // The file found at attach or at the last tick, for the flush at detach.
     std::filesystem::path lastLogPath;
+    // What this process has checked of the log file, so an append reads only what is new.
+    LogFileCheck checked;
     // Set while a tick runs, its error box included: a box runs a message loop, and a tick
     // that came through it would flush under the first one and raise a box over it.
     std::atomic<bool> tickRunning = false;
@@ -41,23 +49,142 @@ struct LogState
 
 LogState *logState = nullptr;
 
-// The log lock byte of the control block, taken from 0 to 1 in one atomic step and cleared
-// again on every path. A process that dies while holding it leaves the log locked for every
-// process until some program calls QKLockSystemLog(0): nothing can tell a dead holder from a
-// slow one, and a log viewer holds the same byte on purpose for as long as it likes.
+// The log lock byte of the control block is what every program of the suite takes (0 to its
+// value in one atomic step) before it changes or moves the log, and a log viewer holds it on
+// purpose for as long as it likes. A byte alone cannot tell a holder that died from one that is
+// slow, so whoever takes it through this library also names itself in the holder record, a small
+// session file beside it: the process id with the process's start time (a reused id is no match)
+// and the value it put into the byte. A taker that finds the byte set and its named holder gone
+// takes the lock over and says so in the debugger output. A byte set with no holder named (a
+// program that sets it without this library) is never taken over.
+//
+// The record and the byte change together under a session lock, so a taker never reads the
+// record half way through another's take. Each step leaves a state that a kill at that moment
+// cannot make stuck: a take names itself before setting the byte (killed in between: the byte is
+// free), a release clears the byte before the record (killed in between: the byte is free).
+constexpr std::string_view HolderGuardName = "qklib-log-lock";
+constexpr std::size_t HolderRecordSize = 16;
+
+struct LogLockHolder
+{
+    platform::ProcessIdentity process; // pid 0: nobody
+    std::uint8_t value = 0;
+};
+
+// Nothing when the session folder cannot hold the record.
+std::optional<platform::FileHandle> openHolderRecord()
+{
+    try {
+        return platform::FileHandle::openOrCreate(platform::sessionSubdir("qklib")
+                                                  / "log-lock-holder");
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+// An empty or short record (made just now, or never written) names nobody.
+LogLockHolder readHolder(const platform::FileHandle &record)
+{
+    std::string bytes(HolderRecordSize, '\0');
+    if (!record.readAt(0, bytes))
+        return {};
+    LogLockHolder holder;
+    holder.process.pid = static_cast<platform::ProcessId>(qkbytes::readLE32(bytes, 0));
+    holder.value = static_cast<std::uint8_t>(bytes[4]);
+    holder.process.startTime
+            = qkbytes::readLE32(bytes, 8) | std::uint64_t {qkbytes::readLE32(bytes, 12)} << 32;
+    return holder;
+}
+
+// One write of 16 bytes: a kill never leaves half a record.
+void writeHolder(platform::FileHandle &record, const LogLockHolder &holder)
+{
+    std::string bytes(HolderRecordSize, '\0');
+    qkbytes::writeLE32(bytes.data(), 0, static_cast<std::uint32_t>(holder.process.pid));
+    bytes[4] = static_cast<char>(holder.value);
+    qkbytes::writeLE32(bytes.data(), 8, static_cast<std::uint32_t>(holder.process.startTime));
+    qkbytes::writeLE32(bytes.data(), 12,
+                       static_cast<std::uint32_t>(holder.process.startTime >> 32));
+    record.writeAt(0, bytes);
+}
+
+// Takes the log lock byte with the value (not 0) for this process: from 0, or from a holder that
+// has ended. False when it is held by a running process or by a program that names no holder.
+bool takeLogLock(std::uint8_t *byte, std::uint8_t value)
+{
+    std::optional<platform::ProcessId> takenFrom;
+    bool taken = false;
+    try {
+        platform::SessionLock guard(HolderGuardName);
+        std::optional<platform::FileHandle> record = openHolderRecord();
+        const LogLockHolder self {platform::currentProcessIdentity(), value};
+        const std::uint8_t current = platform::loadByte(byte);
+        if (current == 0) {
+            if (record)
+                writeHolder(*record, self);
+            taken = platform::compareExchange(byte, 0, value);
+            // Otherwise a program that takes the byte without this library got it first.
+            if (!taken && record)
+                writeHolder(*record, {});
+        } else if (record) {
+            const LogLockHolder holder = readHolder(*record);
+            if (holder.process.pid != 0 && holder.value == current
+                && !platform::isRunning(holder.process)) {
+                writeHolder(*record, self);
+                taken = platform::compareExchange(byte, current, value);
+                if (taken)
+                    takenFrom = holder.process.pid;
+                else
+                    writeHolder(*record, {});
+            }
+        }
+    } catch (const std::exception &) {
+        // Without the session lock no holder can be named or checked; the byte alone still
+        // keeps writers apart.
+        taken = platform::compareExchange(byte, 0, value);
+    }
+    if (takenFrom)
+        platform::debugOutput("QKLib32: the system log lock of process "
+                              + std::to_string(*takenFrom)
+                              + ", which has ended, is taken over by process "
+                              + std::to_string(platform::currentProcessId()));
+    return taken;
+}
+
+// Gives the byte back. With onlyIfOwn, only while the record still names this process: a lock
+// that another program freed by hand and took since stays with its new holder.
+void releaseLogLock(std::uint8_t *byte, bool onlyIfOwn)
+{
+    try {
+        platform::SessionLock guard(HolderGuardName);
+        std::optional<platform::FileHandle> record = openHolderRecord();
+        if (onlyIfOwn && record) {
+            const LogLockHolder holder = readHolder(*record);
+            if (holder.process.pid != 0 && holder.process != platform::currentProcessIdentity())
+                return;
+        }
+        platform::clear(byte);
+        if (record)
+            writeHolder(*record, {});
+    } catch (const std::exception &) {
+        platform::clear(byte);
+    }
+}
+
+// The log lock for the span of one write, taken with the value 1.
 class LogLock
 {
 public:
     LogLock()
     {
         ControlBlock block = controlBlock();
-        if (block.isValid() && platform::compareExchange(block.logLockByte(), 0, 1))
+        if (block.isValid() && takeLogLock(block.logLockByte(), 1))
             byte_ = block.logLockByte();
     }
     ~LogLock()
     {
         if (byte_ != nullptr)
-            platform::clear(byte_);
+            releaseLogLock(byte_, true);
     }
     LogLock(const LogLock &) = delete;
     LogLock &operator=(const LogLock &) = delete;
@@ -102,7 +229,7 @@ int FlushLogQueue(LogState &state, FileSource source)
         path = state.lastLogPath;
     }
 
-    const int result = appendLogRecords(path, records);
+    const int result = appendLogRecords(path, records, state.checked);
     if (result == LogFileDone) {
         // Only the timer takes from this queue and nobody appends to it, so its first
         // records are the ones just written.
@@ -307,10 +434,10 @@ QK_EXPORT std::int32_t QKLockSystemLog(std::uint8_t lock)
     if (!block.isValid())
         return 0;
     if (lock == 0) {
-        // Also the way to free a log left locked by a process that died holding it.
-        platform::clear(block.logLockByte());
+        // Also the way to free a log left locked by a program that names no holder.
+        qklib::releaseLogLock(block.logLockByte(), false);
         return 1;
     }
-    return platform::compareExchange(block.logLockByte(), 0, lock) ? 1 : 0;
+    return qklib::takeLogLock(block.logLockByte(), lock) ? 1 : 0;
 }
 QK_EXPORT_ALIAS(QKLockSystemLog)

@@ -46,6 +46,8 @@ QK_EXPORT std::int32_t QKLogSystemMessage(const char *text, std::int16_t code, c
                                           const char *stamp);
 
 // Locks the system log for all processes (lock non-zero) or unlocks it (0). Locking answers 0
-// when the log is locked already (nothing changes) and 1 when this call took it; unlocking
-// always answers 1. Without shared state (a refused attach) the answer is 0.
+// when the log is locked already (nothing changes) and 1 when this call took it, also from a
+// holder that took it through this library and has ended (said in the debugger output);
+// unlocking always answers 1, whoever held the lock. Without shared state (a refused attach)
+// the answer is 0.
 QK_EXPORT std::int32_t QKLockSystemLog(std::uint8_t lock);

@@ -1,10 +1,13 @@
 // The system log: messages queued by QKLogSystemMessage and written by the Logger timer into the
-// shared log file, the log lock, the error box, and several processes appending at once.
+// shared log file, the log lock and the take-over of a lock whose holder died, the error box,
+// appends in place (bytes past the counts ignored), and several processes appending at once or
+// killed while they append.
 //
 // The timer is driven as the loop of a program drives it: the tests move the platform's tick
 // count on by one timer interval and run the thread's pending messages.
 
 #include "platform/clock.h"
+#include "platform/file_handle.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -66,10 +69,14 @@ struct LogEntry
     std::string source;
 };
 
-// The log file as a reader sees it; nothing (and the reason) unless it is a valid log.
+// The log file as a reader sees it, trusting the headers' counts only: the suite header's size
+// word and the log header's record count must agree and lie inside the file, and the byte sum up
+// to that size must be 0. Bytes past it (what an append that was cut short leaves) are ignored.
+// Nothing (and the reason) unless it is a valid log.
 struct LogContents
 {
-    std::string bytes;
+    std::string bytes; // up to the size the header gives
+    std::size_t ignoredBytes = 0; // past it
     SuiteFileHeader header;
     std::vector<std::string> sections;
     std::uint32_t logHeader[4] = {};
@@ -86,8 +93,15 @@ std::optional<LogContents> readLog(const fs::path &path, std::string *why = null
     std::optional<std::string> bytes = platform::readWholeFile(path);
     if (!bytes)
         return fail("cannot read " + path.string());
+    if (bytes->size() < 94)
+        return fail("shorter than the suite header");
+    const std::uint32_t size = qkbytes::readBE32(*bytes, 16);
+    if (size > bytes->size())
+        return fail("the size word says " + std::to_string(size) + " bytes, the file has "
+                    + std::to_string(bytes->size()));
     LogContents log;
-    log.bytes = *bytes;
+    log.bytes = bytes->substr(0, size);
+    log.ignoredBytes = bytes->size() - size;
     if (int check = ValidateSuiteFileBytes(log.bytes, 1245, &log.header); check != 0)
         return fail("validation gives " + std::to_string(check));
     for (int i = 0; i < 5; ++i) {
@@ -116,7 +130,7 @@ std::optional<LogContents> readLog(const fs::path &path, std::string *why = null
     }
     if (log.logHeader[0] != log.entries.size())
         return fail("the count says " + std::to_string(log.logHeader[0])
-                    + " records, the file has " + std::to_string(log.entries.size()));
+                    + " records, the size word makes it " + std::to_string(log.entries.size()));
     return log;
 }
 
@@ -235,6 +249,86 @@ QK_TEST_CHILD(lock_and_die)
     for (;;)
         std::this_thread::sleep_for(std::chrono::seconds(1));
 }
+
+// A child that locks the log and keeps it, alive, until the file args[1] exists; then it
+// unlocks it and ends.
+QK_TEST_CHILD(lock_until_told)
+{
+    if (args.size() < 2)
+        return 10;
+    platform::DynamicLibrary library = qktest::loadInterfaceLibrary();
+    if (!library.isLoaded())
+        return 2;
+    auto lockLog = library.function<LockFn *>("QKLockSystemLog");
+    if (lockLog(1) != 1)
+        return 3;
+    std::ofstream(args[0]) << "locked";
+    if (!qktest::waitFor([&] { return fs::exists(args[1]); }, 120000))
+        return 4;
+    return lockLog(0) == 1 ? 0 : 5;
+}
+
+// A child that appends batches of args[1] records as source args[0] for ever (until it is
+// killed), a tick after each batch, numbering its messages.
+QK_TEST_CHILD(append_batches)
+{
+    if (args.size() < 2)
+        return 10;
+    platform::DynamicLibrary library = qktest::loadInterfaceLibrary();
+    if (!library.isLoaded())
+        return 2;
+    auto log = library.function<LogFn *>("QKLogSystemMessage");
+    takeOverTickCount();
+    const std::string &source = args[0];
+    const int batch = std::stoi(args[1]);
+    for (int next = 0;;) {
+        for (int i = 0; i < batch; ++i, ++next) {
+            const std::string text = source + " #" + std::to_string(next);
+            log(text.c_str(), 1, source.c_str(), nullptr);
+        }
+        runLoggerTick();
+    }
+}
+
+// The bytes of a log that an append leaves as they are: all but the size, checksum and count.
+std::string steadyBytes(std::string bytes)
+{
+    if (bytes.size() < 94)
+        return bytes;
+    const std::size_t logHeader = qkbytes::readBE32(bytes, 82);
+    for (std::size_t at : {std::size_t {16}, std::size_t {20}, logHeader})
+        if (at + 4 <= bytes.size())
+            bytes.replace(at, 4, 4, '\0');
+    return bytes;
+}
+
+// The counts as a reader that polls them sees them, without reading the records.
+struct LogHead
+{
+    std::uintmax_t fileSize = 0;
+    std::uint32_t sizeWord = 0;
+    std::uint32_t count = 0;
+};
+
+std::optional<LogHead> peekLog(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string head(512, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    if (head.size() < 94)
+        return std::nullopt;
+    const std::uint32_t logHeader = qkbytes::readBE32(head, 82);
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error || logHeader + 4 > head.size())
+        return std::nullopt;
+    return LogHead {size, qkbytes::readBE32(head, 16), qkbytes::readBE32(head, logHeader)};
+}
+
+// Where a writer is killed: while it holds the log lock, once its records lie past the counts
+// (written, the counts not yet updated), or wherever it happens to be.
+enum class KillPoint { LockHeld, RecordsPastTheCounts, Anywhere };
 
 class SystemLogTest : public qktest::LibraryTest
 {
@@ -371,7 +465,7 @@ TEST_F(SystemLogTest, AttachMakesTheMissingLogFileWithItsHeaders)
     EXPECT_EQ(std::vector<std::uint32_t>(contents->logHeader, contents->logHeader + 4),
               (std::vector<std::uint32_t> {0, 16, 0, 0}));
     EXPECT_EQ(contents->bytes.size(), header.sectionOffsets[5] + 16u);
-    EXPECT_EQ(header.fileSize, contents->bytes.size());
+    EXPECT_EQ(header.fileSize, fs::file_size(path));
     EXPECT_TRUE(platform::isReadOnly(path));
     EXPECT_EQ(readString("Korvath32\\Common", "Log File Name"), "ActiveLog");
 
@@ -649,24 +743,347 @@ TEST_F(SystemLogTest, AWriterKilledMidAppendLeavesTheFileValid)
     EXPECT_EQ(entries.size(), numbers.size() + 1);
 }
 
-TEST_F(SystemLogTest, ALockLeftByADeadProcessHoldsTheLogUntilUnlocked)
+// Holders of the log lock.
+
+TEST_F(SystemLogTest, ALockLeftByADeadHolderIsTakenOverAndSaid)
+{
+    // Who finds the dead holder's lock: the next Logger tick, or a program locking the log.
+    struct Case
+    {
+        const char *name;
+        bool byTick;
+    };
+    const fs::path path = configureLog(workDir());
+    reload();
+    int round = 0;
+    for (const Case &c : {Case {"a Logger tick", true}, Case {"QKLockSystemLog", false}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path locked = file("locked" + std::to_string(round++));
+        auto child = qktest::startChild("lock_and_die", {locked.string()});
+        ASSERT_TRUE(child);
+        ASSERT_TRUE(qktest::waitFor([&] { return fs::exists(locked); }, 30000));
+        const platform::ProcessId holder = child->id();
+        ASSERT_TRUE(child->kill());
+        child->wait(30000);
+        ASSERT_EQ(lockByte(), 1) << "the dead holder's byte is still set";
+
+        qktest::DebugOutputRecorder debug;
+        const std::size_t before = entriesOf(path).size();
+        if (c.byTick) {
+            log("after the holder died", 1, "NODE", nullptr);
+            runLoggerTick();
+            const std::vector<LogEntry> after = entriesOf(path);
+            ASSERT_EQ(after.size(), before + 1);
+            EXPECT_EQ(after.back().text, "after the holder died");
+            EXPECT_EQ(lockByte(), 0);
+        } else {
+            EXPECT_EQ(lockLog(7), 1);
+            EXPECT_EQ(lockByte(), 7);
+            // Held by a running process now: nobody takes it again.
+            EXPECT_EQ(lockLog(1), 0);
+            EXPECT_EQ(lockLog(0), 1);
+            EXPECT_EQ(lockByte(), 0);
+        }
+        const std::vector<std::string> texts = debug.texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].find("process " + std::to_string(holder) + ","), std::string::npos)
+                << texts[0];
+        EXPECT_NE(texts[0].find("taken over"), std::string::npos) << texts[0];
+    }
+}
+
+TEST_F(SystemLogTest, ALockOfARunningHolderOrOfAProgramThatNamesNoneIsKept)
+{
+    struct Case
+    {
+        const char *name;
+        bool runningChild; // else the byte is set straight in the shared block
+    };
+    const fs::path path = configureLog(workDir());
+    reload();
+    int round = 0;
+    for (const Case &c :
+         {Case {"a running holder", true}, Case {"the byte set without the library", false}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path locked = file("locked" + std::to_string(round));
+        const fs::path release = file("release" + std::to_string(round++));
+        std::optional<platform::Process> child;
+        if (c.runningChild) {
+            child = qktest::startChild("lock_until_told", {locked.string(), release.string()});
+            ASSERT_TRUE(child);
+            ASSERT_TRUE(qktest::waitFor([&] { return fs::exists(locked); }, 30000));
+        } else {
+            // As a program of the suite that takes the byte itself.
+            auto block = platform::SharedMemory::openExisting("QKGlobalDllData");
+            ASSERT_TRUE(block);
+            std::atomic_ref<std::uint8_t>(block->data()[LockByteOffset]).store(1);
+        }
+
+        qktest::DebugOutputRecorder debug;
+        const std::size_t before = entriesOf(path).size();
+        log("waited", 1, "NODE", nullptr);
+        runLoggerTick();
+        runLoggerTick();
+        EXPECT_EQ(entriesOf(path).size(), before);
+        EXPECT_EQ(lockLog(1), 0);
+        EXPECT_EQ(lockByte(), 1);
+        EXPECT_EQ(debug.texts(), std::vector<std::string> {});
+
+        if (c.runningChild) {
+            std::ofstream(release) << "go";
+            int code = -1;
+            EXPECT_EQ(child->wait(60000, &code), platform::Process::Wait::Exited);
+            EXPECT_EQ(code, 0);
+        } else {
+            EXPECT_EQ(lockLog(0), 1);
+        }
+        runLoggerTick();
+        const std::vector<LogEntry> entries = entriesOf(path);
+        ASSERT_EQ(entries.size(), before + 1);
+        EXPECT_EQ(entries.back().text, "waited");
+    }
+}
+
+// Appends.
+
+TEST_F(SystemLogTest, AnAppendAddsItsRecordsToTheFileInPlace)
+{
+    struct Case
+    {
+        const char *name;
+        std::string company;
+        bool inPlace;
+    };
+    const Case cases[] = {
+            {"counts in the first sector", "Ferrow Test Works", true},
+            // The company name comes twice before the log header: the counts lie past the first
+            // sector, where one write of them might not land whole, so the file is replaced.
+            {"counts past the first sector", std::string(220, 'F'), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = configureLog(workDir(), c.inPlace ? "InPlace" : "Replaced");
+        setString("Korvath32\\Common", "CompanyName", c.company);
+        log("first", 1, "NODE", nullptr);
+        runLoggerTick();
+        const std::optional<std::string> before = platform::readWholeFile(path);
+        ASSERT_TRUE(before);
+        // A second name of the file: it sees the appended records only if the file was changed
+        // where it is, not replaced.
+        const fs::path link = path.string() + ".link";
+        fs::create_hard_link(path, link);
+
+        log("second", 2, "NODE", nullptr);
+        log("third", 3, "NODE", nullptr);
+        runLoggerTick();
+        EXPECT_EQ(textsOf(path), (Texts {"first", "second", "third"}));
+        EXPECT_EQ(ValidateSuiteFile(path.string(), 1245), 0) << "bytes left past the counts";
+        EXPECT_TRUE(platform::isReadOnly(path));
+        const std::optional<std::string> after = platform::readWholeFile(path);
+        ASSERT_TRUE(after);
+        ASSERT_EQ(after->size(), before->size() + 2 * RecordSize);
+        EXPECT_EQ(steadyBytes(after->substr(0, before->size())), steadyBytes(*before))
+                << "an append changed more than the size, the checksum and the count";
+        EXPECT_EQ(platform::readWholeFile(link), c.inPlace ? after : before);
+        fs::remove(link);
+    }
+}
+
+TEST_F(SystemLogTest, BytesPastTheCountsAreIgnoredAndTheNextAppendWritesOverThem)
+{
+    // What a writer killed between writing its records and updating the counts leaves behind.
+    std::string ghosts;
+    for (int i = 0; i < 2; ++i) {
+        std::string record(RecordSize, '\0');
+        qkbytes::writeBE16(record.data(), 0, 1);
+        record.replace(19, 5, "ghost");
+        ghosts += record;
+    }
+    struct Case
+    {
+        const char *name;
+        std::string tail;
+    };
+    const Case cases[] = {
+            {"part of a record", std::string(100, 'x')},
+            {"whole records that the counts do not name", ghosts},
+            {"more than the next append writes", std::string(5 * RecordSize + 3, '\x7f')},
+    };
+    const fs::path path = configureLog(workDir());
+    log("a", 1, "NODE", nullptr);
+    log("b", 2, "NODE", nullptr);
+    log("c", 3, "NODE", nullptr);
+    runLoggerTick();
+    Texts expected {"a", "b", "c"};
+    qktest::MessageBoxRecorder boxes;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Summed with the rest of the file, the tail would make it corrupt.
+        ASSERT_NE(SuiteByteSum(c.tail), 0);
+        const std::uint64_t size = fs::file_size(path);
+        {
+            std::optional<platform::FileHandle> file = platform::FileHandle::openExisting(
+                    path, platform::FileHandle::Access::ReadWrite);
+            ASSERT_TRUE(file);
+            ASSERT_TRUE(file->writeAt(size, c.tail));
+        }
+        std::string why;
+        std::optional<LogContents> contents = readLog(path, &why);
+        ASSERT_TRUE(contents) << why;
+        EXPECT_EQ(contents->ignoredBytes, c.tail.size());
+        EXPECT_EQ(textsOf(path), expected);
+
+        log(c.name, 4, "NODE", nullptr);
+        runLoggerTick();
+        expected.push_back(c.name);
+        EXPECT_EQ(textsOf(path), expected);
+        EXPECT_EQ(fs::file_size(path), size + RecordSize) << "the tail is still there";
+        EXPECT_EQ(ValidateSuiteFile(path.string(), 1245), 0);
+    }
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+TEST_F(SystemLogTest, ALargeLogTakesAppendsWholeWithAllItsRecords)
+{
+    constexpr int Large = 100000;
+    const fs::path path = configureLog(workDir());
+    for (int i = 0; i < Large; ++i) {
+        const std::string text = "BULK #" + std::to_string(i);
+        log(text.c_str(), static_cast<std::int16_t>(i), "BULK", "20240229235959");
+    }
+    runLoggerTick();
+    const fs::path link = path.string() + ".link";
+    fs::create_hard_link(path, link);
+
+    int more = 0;
+    for (int batch : {1, 250, 4000}) {
+        for (int i = 0; i < batch; ++i, ++more) {
+            const std::string text = "MORE #" + std::to_string(more);
+            log(text.c_str(), 1, "MORE", "20240301000000");
+        }
+        runLoggerTick();
+    }
+    const std::vector<LogEntry> entries = entriesOf(path);
+    EXPECT_EQ(entries.size(), static_cast<std::size_t>(Large + more));
+    EXPECT_EQ(sequenceOf(entries, "BULK"), upTo(Large));
+    EXPECT_EQ(sequenceOf(entries, "MORE"), upTo(more));
+    EXPECT_EQ(ValidateSuiteFile(path.string(), 1245), 0);
+    EXPECT_EQ(fs::file_size(link), fs::file_size(path)) << "the large log was replaced";
+}
+
+TEST_F(SystemLogTest, ACorruptRecordThatAnotherWriterAddedIsFoundBeforeTheNextAppend)
 {
     const fs::path path = configureLog(workDir());
     reload();
-    const fs::path locked = file("locked");
-    auto child = qktest::startChild("lock_and_die", {locked.string()});
-    ASSERT_TRUE(child);
-    ASSERT_TRUE(qktest::waitFor([&] { return fs::exists(locked); }, 30000));
-    ASSERT_TRUE(child->kill());
-    child->wait(30000);
+    // This process checks the log and appends to it first.
+    log("mine", 1, "NODE", nullptr);
+    runLoggerTick();
+    ASSERT_EQ(textsOf(path), Texts {"mine"});
+    const fs::path go = file("go");
+    std::ofstream(go) << "go";
+    ASSERT_EQ(
+            qktest::runChild("log_and_flush", {go.string(), "OTHER", "10", path.string()}, 120000),
+            0);
+    // Then one byte of the other writer's records changes where it lies.
+    const std::uint64_t size = fs::file_size(path);
+    {
+        std::optional<platform::FileHandle> file = platform::FileHandle::openExisting(
+                path, platform::FileHandle::Access::ReadWrite);
+        ASSERT_TRUE(file);
+        std::string byte(1, '\0');
+        ASSERT_TRUE(file->readAt(size - 100, byte));
+        byte[0] = static_cast<char>(byte[0] ^ 0x40);
+        ASSERT_TRUE(file->writeAt(size - 100, byte));
+    }
+    const std::optional<std::string> spoilt = platform::readWholeFile(path);
 
-    log("blocked", 1, "NODE", nullptr);
+    qktest::MessageBoxRecorder boxes;
+    log("not on a corrupt log", 2, "NODE", nullptr);
     runLoggerTick();
-    EXPECT_EQ(textsOf(path), Texts {});
-    EXPECT_EQ(lockLog(1), 0);
-    EXPECT_EQ(lockLog(0), 1);
-    runLoggerTick();
-    EXPECT_EQ(textsOf(path), Texts {"blocked"});
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text, "File corrupt (checksum failed)");
+    EXPECT_EQ(platform::readWholeFile(path), spoilt);
+}
+
+TEST_F(SystemLogTest, WritersKilledAtVariedMomentsLeaveAValidLogThatTheNextWriterTakesOver)
+{
+    struct Case
+    {
+        int batch;
+        std::uint32_t afterRecords; // of this child, before the kill is sought
+        KillPoint point;
+    };
+    const Case cases[] = {
+            {1, 5, KillPoint::LockHeld},
+            {7, 42, KillPoint::Anywhere},
+            {50, 200, KillPoint::RecordsPastTheCounts},
+            {300, 900, KillPoint::LockHeld},
+            {2000, 4000, KillPoint::RecordsPastTheCounts},
+            {13, 0, KillPoint::Anywhere},
+    };
+    const fs::path path = configureLog(workDir());
+    reload();
+    auto block = platform::SharedMemory::openExisting("QKGlobalDllData");
+    ASSERT_TRUE(block);
+    std::atomic_ref<std::uint8_t> lock(block->data()[LockByteOffset]);
+    qktest::MessageBoxRecorder boxes;
+    qktest::DebugOutputRecorder debug;
+    int round = 0;
+    for (const Case &c : cases) {
+        const std::string source = "killed-" + std::to_string(round++);
+        SCOPED_TRACE(source);
+        const std::size_t start = entriesOf(path).size();
+        auto child = qktest::startChild("append_batches", {source, std::to_string(c.batch)});
+        ASSERT_TRUE(child);
+        ASSERT_TRUE(qktest::waitFor(
+                [&] {
+                    const std::optional<LogHead> head = peekLog(path);
+                    return head && head->count >= start + c.afterRecords;
+                },
+                120000))
+                << "the child never appended";
+        // The moment is sought for a while, polling without pause; the checks below hold
+        // wherever the kill lands.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto reached = [&] {
+            switch (c.point) {
+            case KillPoint::LockHeld:
+                return lock.load() != 0;
+            case KillPoint::RecordsPastTheCounts: {
+                const std::optional<LogHead> head = peekLog(path);
+                return head && head->fileSize > head->sizeWord;
+            }
+            case KillPoint::Anywhere:
+                break;
+            }
+            return true;
+        };
+        while (!reached() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_TRUE(child->kill());
+        child->wait(30000);
+
+        const std::vector<LogEntry> entries = entriesOf(path);
+        const std::vector<int> numbers = sequenceOf(entries, source);
+        EXPECT_EQ(numbers.size() % static_cast<std::size_t>(c.batch), 0u);
+        EXPECT_EQ(numbers, upTo(static_cast<int>(numbers.size())));
+
+        // No unlock by hand: the next writer takes over a lock that the child died holding,
+        // and its record follows the counted ones, with nothing left past the counts.
+        const std::string after = "after " + source;
+        log(after.c_str(), 1, "SURVIVOR", nullptr);
+        runLoggerTick();
+        std::string why;
+        std::optional<LogContents> contents = readLog(path, &why);
+        ASSERT_TRUE(contents) << why;
+        ASSERT_EQ(contents->entries.size(), entries.size() + 1);
+        EXPECT_EQ(contents->entries.back().text, after);
+        EXPECT_EQ(contents->ignoredBytes, 0u);
+        EXPECT_EQ(lockByte(), 0);
+    }
+    EXPECT_TRUE(boxes.requests().empty());
+    for (const std::string &text : debug.texts())
+        EXPECT_NE(text.find("taken over"), std::string::npos) << text;
 }
 
 } // namespace
