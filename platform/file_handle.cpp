@@ -1,6 +1,7 @@
 #include "platform/file_handle.h"
 
 #include "platform/file_lock.h"
+#include "platform/file_modes.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -207,14 +208,7 @@ bool FileHandle::setReadOnly(bool readOnly)
     };
     if (::fstat(fd_, &st) != 0)
         return false;
-    mode_t mode = st.st_mode & 07777;
-    if (readOnly) {
-        mode &= ~mode_t(0222);
-    } else {
-        mode |= 0200;
-        if (mode & 0040)
-            mode |= 0020;
-    }
+    const mode_t mode = detail::withReadOnlyAttribute(st.st_mode, readOnly);
     return mode == (st.st_mode & 07777) || ::fchmod(fd_, mode) == 0;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/file_modes.h"
+
 #include <atomic>
 #include <cerrno>
 #include <dirent.h>
@@ -502,16 +504,7 @@ bool setReadOnly(const std::filesystem::path &path, bool readOnly)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return false;
-    mode_t mode = st.st_mode & 07777;
-    if (readOnly) {
-        mode &= ~mode_t(0222);
-    } else {
-        // Give write back to whoever may read, as the attribute is a single flag there.
-        mode |= 0200;
-        if (mode & 0040)
-            mode |= 0020;
-    }
-    return ::chmod(path.c_str(), mode) == 0;
+    return ::chmod(path.c_str(), detail::withReadOnlyAttribute(st.st_mode, readOnly)) == 0;
 }
 
 std::optional<std::uint64_t> freeSpace(const std::filesystem::path &folder)
