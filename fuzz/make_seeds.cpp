@@ -1,0 +1,214 @@
+// qk_fuzz_seeds FOLDER: writes the fuzz targets' seed corpora into FOLDER/<target>/, from the
+// test data generator (engine runs in the current and the older formats, their configuration
+// records, QKD images) and from the interface library itself (the default channel order pages,
+// a system log file with records). The corpora in fuzz/corpus/ were made by it
+// (scripts/fuzz --seeds) and are kept small: a few short runs, not a campaign's output.
+
+#include "fuzz/fuzz_support.h"
+
+#include "support/byte_order.h"
+#include "support/suite_file.h"
+#include "support/test_group.h"
+#include "tools/testdata/qkd_image.h"
+#include "tools/testdata/test_data.h"
+
+#include "platform/files.h"
+#include "support/registry_values.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::filesystem::path root;
+
+void seed(const std::string &target, const std::string &name, std::string_view bytes)
+{
+    const std::filesystem::path folder = root / target;
+    std::filesystem::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::cerr << "qk_fuzz_seeds: cannot write " << (folder / name) << "\n";
+        std::exit(2);
+    }
+}
+
+// 22 comment lines of 240 bytes, the first few used.
+std::string commentsBlock()
+{
+    std::string block(5280, '\0');
+    const char *lines[] = {"Engine power run, speed sweep 1200 to 5600 rpm", "Fuel: 98 RON",
+                           "Operator: fuzz seed"};
+    for (std::size_t i = 0; i < std::size(lines); ++i)
+        block.replace(i * 240, std::strlen(lines[i]), lines[i]);
+    return block;
+}
+
+std::string qkdOfRun(const qktestdata::TestData &run, const std::string &channelOrder,
+                     const std::string &version = "1.10")
+{
+    qktestdata::QkdSections sections;
+    sections.config = run.config;
+    sections.comments = commentsBlock();
+    sections.data = run.rawFile();
+    sections.channelOrder = channelOrder;
+    sections.version = version;
+    return qktestdata::qkdImage(sections);
+}
+
+// A QKD file of the least that validates: a short configuration, the comments, a little data
+// and the channel order.
+std::string smallQkd(const std::string &channelOrder)
+{
+    std::string config(40, '\0');
+    qkbytes::writeBE16(config.data(), 8, 30);
+    config.replace(30, 8, "ENGINE1");
+    qktestdata::QkdSections sections;
+    sections.config = config;
+    sections.comments = commentsBlock();
+    sections.data = std::string(100, '\0');
+    sections.channelOrder = channelOrder;
+    return qktestdata::qkdImage(sections);
+}
+
+std::string testGroupFile(const std::string &channelOrder, std::uint16_t version)
+{
+    TEST_GROUP group;
+    std::string bytes(group.record().data(), group.record().size());
+    bytes.replace(TEST_GROUP::ChannelOrderOffset, TEST_GROUP::ChannelOrderSize, channelOrder);
+    bytes.replace(510, 8, std::string("Torque\0\0", 8));
+    qkbytes::writeLE16(bytes.data(), 8, version);
+    bytes.resize(version == 100 ? 3709 : version == 101 ? 3722 : TEST_GROUP::RecordSize);
+    return bytes;
+}
+
+std::string floatSeed(float value, std::uint8_t decimals)
+{
+    std::string bytes(5, '\0');
+    std::memcpy(bytes.data(), &value, sizeof value);
+    bytes[4] = static_cast<char>(decimals);
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: qk_fuzz_seeds FOLDER\n";
+        return 1;
+    }
+    root = argv[1];
+
+    // The library in a session of its own, its System folder set so that it keeps a log.
+    const qkfuzz::Session &session = qkfuzz::Session::get();
+    SetSuiteRegString("Paths\\Active", "System", session.work().string());
+    auto qk = std::make_unique<MX610>();
+    if (qk->GetHandle() == 0) {
+        std::cerr << "qk_fuzz_seeds: the interface library did not load\n";
+        return 3;
+    }
+    std::string pages(3090, '\0');
+    qk->ReadChannelOrder(nullptr, pages.data());
+    const std::filesystem::path log = session.work() / "ActiveLog.qkl";
+    const std::string emptyLog = platform::readWholeFile(log).value_or(std::string());
+    qk->LogSystemMessage("Test started", 12, "qk_fuzz_seeds", "20260101120000");
+    qk->LogSystemMessage("Limit 3 exceeded: Torque", 301, "Logger", nullptr);
+    qk.reset(); // the detach writes what is queued
+    const std::string fullLog = platform::readWholeFile(log).value_or(std::string());
+    if (emptyLog.empty() || fullLog.size() <= emptyLog.size()) {
+        std::cerr << "qk_fuzz_seeds: the library kept no log\n";
+        return 3;
+    }
+
+    auto run = [](std::uint16_t version, std::uint32_t lines, bool packed = false) {
+        qktestdata::Options options;
+        options.formatVersion = version;
+        options.lineCount = lines;
+        options.commentEvery = 3;
+        options.packedStamps = packed;
+        return qktestdata::generateEngineRun(options);
+    };
+    const qktestdata::TestData v50 = run(50, 5);
+    const qktestdata::TestData v53 = run(53, 4, true);
+    const qktestdata::TestData v30 = run(30, 4);
+    const qktestdata::TestData v40 = run(40, 4);
+    const qktestdata::TestData v45 = run(45, 4);
+
+    seed("qkd_load", "v50.qkd", qkdOfRun(v50, pages));
+    seed("qkd_load", "v53-packed.qkd", qkdOfRun(v53, pages));
+    seed("qkd_load", "v30.qkd", qkdOfRun(v30, pages));
+    seed("qkd_load", "v40.qkd", qkdOfRun(v40, pages));
+    seed("qkd_load", "v45-1.00.qkd", qkdOfRun(v45, pages, "1.00"));
+
+    seed("config", "v50.cfa", v50.config);
+    seed("config", "v40.cfa", v40.config);
+    // A whole 8192-byte record (zeros behind the sum's bytes), so that inputs may grow to it.
+    std::string full = v50.config;
+    full.resize(8192, '\0');
+    seed("config", "v50-8192.cfa", full);
+
+    std::string commentsText;
+    for (const char *line : {"Engine power run\r\n", "Fuel: 98 RON\x1A", "short"}) {
+        std::string piece(line);
+        if (piece.back() != 't')
+            piece.resize(240, ' ');
+        commentsText += piece;
+    }
+    seed("comments", "comments.txt", commentsText);
+    seed("comments", "small.qkd", smallQkd(pages));
+
+    seed("channel_order", "v102.tgp", testGroupFile(pages, 102));
+    seed("channel_order", "v100.tgp", testGroupFile(pages, 100));
+    seed("channel_order", "small.qkd", smallQkd(pages));
+
+    seed("test_group", "v102.tgp", testGroupFile(pages, 102));
+    seed("test_group", "v101.tgp", testGroupFile(pages, 101));
+    seed("test_group", "v100.tgp", testGroupFile(pages, 100));
+
+    {
+        SuiteFileHeader header;
+        InitSuiteFileHeader(header, 1232, 0);
+        header.id = 17;
+        SetSuiteHeaderText(header.text1, "20260101120000");
+        SetSuiteHeaderText(header.text2, "Bench2");
+        const std::string sections[] = {"Korvath", "Bench2", "Korvath Halvex"};
+        std::string body;
+        std::uint32_t offset = kSuiteFileHeaderSize;
+        for (std::size_t i = 0; i < std::size(sections); ++i) {
+            header.sectionOffsets[i] = offset;
+            body += sections[i] + '\0';
+            offset += static_cast<std::uint32_t>(sections[i].size() + 1);
+        }
+        header.sectionOffsets[std::size(sections)] = offset;
+        std::string file = SerialiseSuiteFileHeader(header) + body;
+        StampSuiteFileImage(file);
+        seed("suite_file", "named.cst", file);
+    }
+    seed("suite_file", "log.qkl", fullLog);
+
+    seed("line_helpers", "crlf.txt",
+         std::string("\x50\x02", 2) + "Engine power run\r\nSpeed sweep\r\n\r\nEnd");
+    seed("line_helpers", "lf-long.txt",
+         std::string("\x08\x03", 2) + "Torque 100\nPower 150 kW at 5600 rpm\n\n");
+    seed("line_helpers", "mixed.txt", std::string("\x00\x01", 2) + "a\r\r\n\nb\rc\n");
+
+    seed("file_summary", "small.qkd", smallQkd(pages));
+    seed("file_summary", "notes.txt", "Bench notes\r\nCell 2\r\n");
+
+    seed("number_text", "grouped", floatSeed(1234567.875f, 2));
+    seed("number_text", "half-up", floatSeed(0.005f, 2));
+    seed("number_text", "negative-zero", floatSeed(-0.001f, 2));
+    seed("number_text", "largest", floatSeed(3.4028235e38f, 0));
+    seed("number_text", "tiny-many-decimals", floatSeed(1.0e-30f, 255));
+    seed("number_text", "carry", floatSeed(999.9995f, 3));
+
+    seed("log_file", "records.qkl", fullLog);
+    seed("log_file", "new.qkl", emptyLog);
+    return 0;
+}
