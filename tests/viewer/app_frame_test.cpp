@@ -7,6 +7,7 @@
 #include "viewer/core/scroll_codes.h"
 #include "viewer/core/viewer_messages.h"
 #include "viewer/frame/sdi_dec_frame.h"
+#include "viewer/resources/main_menu.h"
 #include "viewer/table/tab_win.h"
 
 #include "platform/message_queue.h"
@@ -22,6 +23,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
 
@@ -185,6 +187,31 @@ TEST_F(AppFrameTest, AToolRunsItsProgramWithTheParameterTextAsOneArgument)
     EXPECT_FALSE(app.ToolBar()->isVisible());
     platform::sendMessage(frame.Handle(), platform::WM_COMMAND, cmd::CM_EXIT, 0);
     EXPECT_FALSE(frame.isVisible());
+}
+
+TEST_F(AppFrameTest, AMenuHintTakesTheWholeStatusBarWhileItShows)
+{
+    ostrelApp &app = startViewer();
+    SDIDecFrame &frame = *app.Frame();
+    frame.resize(960, 600);
+    ASSERT_TRUE(qktest::runQtUntil([&] { return frame.width() == 960; }));
+    const std::vector<const QLabel *> gadgets
+            = {app.TestedOnGadget(), app.ConfigGadget(), app.PageGadget()};
+    for (const QLabel *gadget : gadgets)
+        ASSERT_TRUE(gadget->isVisible());
+
+    // The longest hint of the menu, as the menu shows it while its item is selected.
+    const QString hint = QString::fromStdString(mainmenu::CommandHint(cmd::CM_AUTOOVERLAY));
+    ASSERT_GT(hint.size(), 90);
+    app.StatusBar()->showMessage(hint);
+    for (const QLabel *gadget : gadgets)
+        EXPECT_FALSE(gadget->isVisible());
+    // The whole hint fits in the bar's width.
+    EXPECT_LT(app.StatusBar()->fontMetrics().horizontalAdvance(hint), app.StatusBar()->width());
+
+    app.StatusBar()->clearMessage();
+    for (const QLabel *gadget : gadgets)
+        EXPECT_TRUE(gadget->isVisible());
 }
 
 TEST_F(AppFrameTest, DroppedFilesProposeTheLastOneAndOpenNothing)

@@ -129,8 +129,12 @@ TEST(MainMenu, EveryTextOfAnItemGivesItsHintAndEveryButtonHasATip)
     for (const mainmenu::ToolBarButton &button : mainmenu::ToolBarButtons()) {
         if (button.id == 0)
             continue;
-        EXPECT_NE(std::string(button.label), "") << button.id;
-        ASSERT_NE(LoadViewerString(button.id), nullptr) << button.label;
+        EXPECT_NE(mainmenu::ToolBarButtonText(button), "") << button.id;
+        ASSERT_NE(LoadViewerString(button.id), nullptr) << button.id;
+        // A button without a label of its own has a tool tip of its own to show.
+        if (button.label[0] == '\0')
+            EXPECT_NE(std::string(LoadViewerString(button.id)).find('\n'), std::string::npos)
+                    << button.id;
         EXPECT_NE(mainmenu::CommandToolTip(button.id), "") << button.label;
         expectSplit(button.id);
     }

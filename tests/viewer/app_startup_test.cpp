@@ -122,8 +122,9 @@ TEST_F(AppStartupTest, TheFrameIsFoundByItsClassWithCaptionMenuAndBars)
             {2414, "&Configure...", false},
             {2300, "Screen 1\t1", false},
             {2289, "&Auto data refresh", false},
-            {2417, "View", true},
-            {2419, "Open", true},
+            // The tool tip is the label of a button whose word alone would read as a menu.
+            {2417, "View Current Test", true},
+            {2419, "View Saved Test", true},
             {2282, "&Plot", false}, // the menu item before the button
     };
     for (const auto &item : items) {

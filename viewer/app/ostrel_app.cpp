@@ -192,6 +192,12 @@ void ostrelApp::InitMainWindow()
     testedOnGadget_ = makeGadget(statusBar_, 21);
     configGadget_ = makeGadget(statusBar_, 30);
     pageGadget_ = makeGadget(statusBar_, 7);
+    // A menu hint takes the whole bar while it shows, as the desktop's status bar does, so a
+    // long one is not cut at the gadgets.
+    connect(statusBar_, &QStatusBar::messageChanged, this, [this](const QString &message) {
+        for (QLabel *gadget : {testedOnGadget_, configGadget_, pageGadget_})
+            gadget->setVisible(message.isEmpty());
+    });
 
     BuildToolBar(frame_);
 }

@@ -205,15 +205,15 @@ const Accelerator Keys[] = {
 };
 
 constexpr ToolBarButton Buttons[] = {
-    {cmd::CM_VIEWCURRENT_TB, "View"},
-    {cmd::CM_VIEWSAVED_TB, "Open"},
-    {cmd::CM_SAVEANDVIEW_TB, "Save+View"},
-    {cmd::CM_PLAYBACK_TB, "Playback"},
+    {cmd::CM_VIEWCURRENT_TB, ""},
+    {cmd::CM_VIEWSAVED_TB, ""},
+    {cmd::CM_SAVEANDVIEW_TB, ""},
+    {cmd::CM_PLAYBACK_TB, ""},
     {0, ""},
     {cmd::CM_PRINT, "Print"},
     {0, ""},
     {cmd::CM_PLOT, "Plot"},
-    {cmd::CM_COLUMNS_TB, "Columns"},
+    {cmd::CM_COLUMNS_TB, ""},
     {0, ""},
     {cmd::CM_CHANNELORDER, "Channels"},
     {cmd::CM_TESTDESCRIPTION, "Notes"},
@@ -230,8 +230,8 @@ constexpr ToolBarButton Buttons[] = {
     {cmd::CM_SCREEN_FIRST + 9, "10"},
     {0, ""},
     {0, ""},
-    {cmd::CM_CURRENTDATA_TB, "Current"},
-    {cmd::CM_DATABASE_TB, "Database"},
+    {cmd::CM_CURRENTDATA_TB, ""},
+    {cmd::CM_DATABASE_TB, ""},
 };
 // clang-format on
 
@@ -309,6 +309,11 @@ std::span<const Accelerator> AcceleratorTable()
 std::span<const ToolBarButton> ToolBarButtons()
 {
     return Buttons;
+}
+
+std::string ToolBarButtonText(const ToolBarButton &button)
+{
+    return button.label[0] != '\0' ? std::string(button.label) : CommandToolTip(button.id);
 }
 
 std::string CommandHint(int id)
@@ -445,7 +450,7 @@ void BuildToolBarButtons(QToolBar *toolBar, const Trigger &trigger, const IsAvai
             toolBar->addSeparator();
             continue;
         }
-        QAction *action = toolBar->addAction(QString::fromLatin1(button.label));
+        QAction *action = toolBar->addAction(qtText(ToolBarButtonText(button)));
         describe(action, button.id);
         const std::string tip = CommandToolTip(button.id);
         action->setToolTip(qtText(tip));

@@ -47,10 +47,15 @@ std::span<const Accelerator> AcceleratorTable();
 struct ToolBarButton
 {
     int id = 0; // 0 is a separator
-    const char *label = ""; // the glyph: a short text
+    // The glyph: a short text. Empty for a button whose string-table text has a tool tip of
+    // its own (after its line break), which is then the label: a word such as "View" alone
+    // would read as the menu of that name.
+    const char *label = "";
 };
 
 // Left to right; the ten page buttons (2300 to 2309) form an exclusive group.
+// The text a button shows: its label, or its tool tip where the label is empty.
+std::string ToolBarButtonText(const ToolBarButton &button);
 std::span<const ToolBarButton> ToolBarButtons();
 
 // The command's string-table text before its line break (the status-bar hint) and after it
