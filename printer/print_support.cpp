@@ -239,6 +239,10 @@ QKPrintResult QKPrintSupport::run(std::uint32_t startPage, std::uint32_t endPage
         if (info.isNull())
             return QKPrintNoDefaultPrinter;
         printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        // The job goes out on the printer's own default paper (its queue's PageSize, or the one
+        // the user chose for it); QPrinter would otherwise keep Qt's default.
+        if (const QPageSize paper = info.defaultPageSize(); paper.isValid())
+            printer->setPageSize(paper);
         if (!printer->isValid() || printer->printerState() == QPrinter::Error)
             return QKPrintPrinterError;
         device = printer.get();
