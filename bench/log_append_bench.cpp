@@ -181,21 +181,31 @@ void BM_LogFirstAppend(benchmark::State &state)
         state.SkipWithError("the records did not all reach the log");
 }
 
-void BM_RawAppendBaseline(benchmark::State &state)
+// A fresh log of the benchmark's record count, opened for the raw baselines; nothing (and the
+// benchmark skipped) when it cannot be made or opened.
+std::optional<platform::FileHandle> openFreshLog(benchmark::State &state, const char *name,
+                                                 const std::string *&image)
 {
     const int records = static_cast<int>(state.range(0));
-    const std::string *image = logImage(records);
-    const fs::path path = workFolder / ("raw" + std::to_string(records));
+    image = logImage(records);
+    const fs::path path = workFolder / (name + std::to_string(records));
     if (image == nullptr || !resetLog(path, *image)) {
         state.SkipWithError("cannot make the file");
-        return;
+        return std::nullopt;
     }
     std::optional<platform::FileHandle> file
             = platform::FileHandle::openExisting(path, platform::FileHandle::Access::ReadWrite);
-    if (!file) {
+    if (!file)
         state.SkipWithError("cannot open the file");
+    return file;
+}
+
+void BM_RawAppendBaseline(benchmark::State &state)
+{
+    const std::string *image = nullptr;
+    std::optional<platform::FileHandle> file = openFreshLog(state, "raw", image);
+    if (!file)
         return;
-    }
     const std::string batch = batchBytes();
     std::uint64_t end = image->size();
     for (auto _ : state) {
@@ -214,19 +224,10 @@ void BM_RawAppendBaseline(benchmark::State &state)
 // in place and flushed.
 void BM_RawAppendWithCountsBaseline(benchmark::State &state)
 {
-    const int records = static_cast<int>(state.range(0));
-    const std::string *image = logImage(records);
-    const fs::path path = workFolder / ("rawcounts" + std::to_string(records));
-    if (image == nullptr || !resetLog(path, *image)) {
-        state.SkipWithError("cannot make the file");
+    const std::string *image = nullptr;
+    std::optional<platform::FileHandle> file = openFreshLog(state, "rawcounts", image);
+    if (!file)
         return;
-    }
-    std::optional<platform::FileHandle> file
-            = platform::FileHandle::openExisting(path, platform::FileHandle::Access::ReadWrite);
-    if (!file) {
-        state.SkipWithError("cannot open the file");
-        return;
-    }
     const std::string batch = batchBytes();
     const std::uint32_t logHeader = qkbytes::readBE32(*image, 82);
     std::string header = image->substr(16, logHeader + 4 - 16);
