@@ -65,6 +65,30 @@ int TestDocument::PageChannelCount(int page) const
     return channelorder::readChannelPage(channelOrder_, page).channelCount();
 }
 
+void TestDocument::ApplyChannelOrder(std::span<const std::uint8_t, ChannelOrderBlockSize> block)
+{
+    std::copy(block.begin(), block.end(), channelOrder_.begin());
+    emit channelOrderChanged();
+    if (!dataLoaded_)
+        return;
+    // A copy: loading replaces the path it is given.
+    const std::string path = liveMemory_ ? std::string() : filePath_;
+    Load(path.empty() ? nullptr : path.c_str(), false);
+}
+
+void TestDocument::SetPrintGroups(const std::array<std::uint16_t, DisplayGroupCount> &flags)
+{
+    for (int g = 0; g < DisplayGroupCount; ++g)
+        display_.groups[g].printGroup = flags[g];
+    emit printStateChanged();
+}
+
+void TestDocument::SetPrintRange(const std::array<std::uint16_t, 5> &range)
+{
+    printRange_ = range;
+    emit printStateChanged();
+}
+
 void TestDocument::SetAutoRefresh(bool on)
 {
     autoRefresh_ = on;

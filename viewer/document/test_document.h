@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 class MX610;
@@ -49,11 +50,19 @@ public:
     const DisplayTable &Display() const { return display_; }
     // The channels of a page of the channel order (0 to 9).
     int PageChannelCount(int page) const;
+    // A new channel order from the channel order dialogs: the shown test is loaded again
+    // without reading its own order, so pages, display groups and print groups follow it.
+    // With nothing shown the order is only kept.
+    void ApplyChannelOrder(std::span<const std::uint8_t, ChannelOrderBlockSize> block);
 
     // What prints: the first and last printed page in entries 1 and 2.
     const std::array<std::uint16_t, 5> &PrintRange() const { return printRange_; }
     std::uint16_t PrintedPages() const { return printedPages_; }
     std::int32_t GroupCount() const { return groupCount_; }
+    // The print settings as the user left them: the groups' print flags and the print range
+    // (entries 0 all pages, 1 and 2 the first and last page). Both announce printStateChanged.
+    void SetPrintGroups(const std::array<std::uint16_t, DisplayGroupCount> &flags);
+    void SetPrintRange(const std::array<std::uint16_t, 5> &range);
 
     // The link as the last refresh step found it, and the controller's recorded lines then.
     std::int32_t LinkStatus() const { return linkStatus_; }
@@ -102,6 +111,8 @@ signals:
     // The controller holds more lines than the table shows, which keeps the ones it loaded.
     void recordedLinesKnown(std::int32_t shown, std::int32_t recorded);
     void autoRefreshChanged(bool on);
+    // The print groups or the print range changed: what shows them is drawn again in full.
+    void printStateChanged();
 
 private:
     void ApplyPrintValues();

@@ -121,6 +121,7 @@ TAB_WIN::TAB_WIN(TestDocument &document, QWidget *parent)
     connect(&document_, &TestDocument::loadFinished, this, &TAB_WIN::OnLoadFinished);
     connect(&document_, &TestDocument::cleared, this, &TAB_WIN::OnShownChanged);
     connect(&document_, &TestDocument::channelOrderChanged, this, [this] { update(); });
+    connect(&document_, &TestDocument::printStateChanged, this, [this] { update(); });
     connect(&document_, &TestDocument::lineCountChanged, this, &TAB_WIN::OnLineCountChanged);
 }
 
