@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -252,7 +253,9 @@ std::filesystem::path nativePath(std::string_view suitePath)
 
 bool entryExists(const std::filesystem::path &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -459,13 +462,14 @@ void setUnnamedReplacementsAllowed(bool allowed)
     unnamedAllowed.store(allowed);
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path &path,
-                                         std::uint64_t maxBytes)
+std::optional<std::string> readWholeFile(const std::filesystem::path &path, std::uint64_t maxBytes)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
         || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         ::close(fd);
@@ -495,13 +499,17 @@ std::optional<std::string> readWholeFile(const std::filesystem::path &path,
 
 bool isReadOnly(const std::filesystem::path &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
 }
 
 bool setReadOnly(const std::filesystem::path &path, bool readOnly)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(path.c_str(), &st) != 0)
         return false;
     return ::chmod(path.c_str(), detail::withReadOnlyAttribute(st.st_mode, readOnly)) == 0;
@@ -509,10 +517,21 @@ bool setReadOnly(const std::filesystem::path &path, bool readOnly)
 
 std::optional<std::uint64_t> freeSpace(const std::filesystem::path &folder)
 {
-    struct statvfs vfs {};
+    struct statvfs vfs
+    {
+    };
     if (::statvfs(folder.empty() ? "." : folder.c_str(), &vfs) != 0)
         return std::nullopt;
     return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+std::optional<std::filesystem::path> makePrivateFolder(const std::filesystem::path &parent,
+                                                       std::string_view prefix)
+{
+    std::string pattern = (parent / std::string(prefix)).string() + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return std::nullopt;
+    return std::filesystem::path(pattern);
 }
 
 bool copyFile(const std::filesystem::path &from, const std::filesystem::path &to,

@@ -114,6 +114,11 @@ std::optional<std::uint64_t> freeSpace(const std::filesystem::path &folder);
 bool copyFile(const std::filesystem::path &from, const std::filesystem::path &to,
               bool failIfExists);
 
+// A new folder "<prefix>XXXXXX" in parent, made by this call alone and open to this user only
+// (0700); nothing when it cannot be made.
+std::optional<std::filesystem::path> makePrivateFolder(const std::filesystem::path &parent,
+                                                       std::string_view prefix);
+
 // Case-insensitive comparison of ASCII letters; other bytes compare exactly.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 

@@ -100,6 +100,7 @@ PrintSettings ReadPrintSettings()
     settings.printAverages = isSectionOn(PrintAveragesValue);
     settings.printMinimums = isSectionOn(PrintMinimumsValue);
     settings.printMaximums = isSectionOn(PrintMaximumsValue);
+    settings.printerName = readSetting(PrinterNameValue, "", PrinterNameSize).text;
     // The printer's own reading of the page values; the viewer takes the same values by its
     // rules (see support/print_settings.h).
     const SettingText pages
@@ -178,6 +179,7 @@ CPrintHost::~CPrintHost()
 int CPrintHost::Print()
 {
     m_reportPrinter->SetPageRange(m_settings.printAll, m_settings.startPage, m_settings.endPage);
+    m_reportPrinter->SetPrinterName(m_settings.printerName);
     return exitCodeFor(m_reportPrinter->Print());
 }
 

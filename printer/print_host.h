@@ -61,6 +61,7 @@ struct PrintSettings
     std::string logoPath;
     float logoScale = 1.0f; // 0 when the stored text is not a sane factor: no logo
     bool printLogo = false;
+    std::string printerName; // empty: the default printer
 };
 
 // Reads the print settings by the printer's rules (printsettings::printer in

@@ -235,7 +235,11 @@ QKPrintResult QKPrintSupport::run(std::uint32_t startPage, std::uint32_t endPage
         device = pdf.get();
     } else {
         // Without a printer Qt would quietly turn to a PDF writer without a file.
-        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        QPrinterInfo info;
+        if (!m_printerName.empty())
+            info = QPrinterInfo::printerInfo(QString::fromStdString(m_printerName));
+        if (info.isNull())
+            info = QPrinterInfo::defaultPrinter();
         if (info.isNull())
             return QKPrintNoDefaultPrinter;
         printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);

@@ -29,11 +29,12 @@ inline constexpr const char *QKPrintToFileVariable = "QK_PRINT_TO_FILE";
 // the print source for everything it draws. The source is not owned and must outlive the engine.
 //
 // Where the job goes: when QK_PRINT_TO_FILE names a folder, a PDF (Letter) named pdfFileName in
-// that folder; otherwise the system's default printer. A pdfFileName without ".pdf" gets it.
-// The PDF is written to a new file in the folder (platform::ReplacementFile), flushed to disk and
-// renamed over the name only when the job is complete: a failed or killed job leaves the report
-// that was there before, printers writing one name at once leave one whole report, and an entry
-// of another kind at the name (a symbolic link) is replaced, never written through.
+// that folder; otherwise the chosen printer (SetPrinterName) or the default one. A pdfFileName
+// without ".pdf" gets it. The PDF is written to a new file in the folder
+// (platform::ReplacementFile), flushed to disk and renamed over the name only when the job is
+// complete: a failed or killed job leaves the report that was there before, printers writing one
+// name at once leave one whole report, and an entry of another kind at the name (a symbolic link)
+// is replaced, never written through.
 class QKPrintSupport
 {
 public:
@@ -46,6 +47,9 @@ public:
     // (1-based) when 1 <= start <= end <= page count, and every page when that range is not
     // valid. The default is every page.
     void SetPageRange(bool printAll, std::int32_t startPage, std::int32_t endPage);
+    // The printer a job goes to when not printing to a folder: the one of that name while it
+    // exists, else (and for an empty name) the default printer.
+    void SetPrinterName(std::string name) { m_printerName = std::move(name); }
 
     // Runs one complete job and says how it went. Nothing is left half-printed on a failure
     // that Qt lets us notice: the job is aborted.
@@ -73,6 +77,7 @@ private:
 
     QKPrintSource *m_source = nullptr;
     std::string m_pdfFileName;
+    std::string m_printerName;
     bool m_printAll = true;
     std::int32_t m_startPage = 0;
     std::int32_t m_endPage = 0;

@@ -31,6 +31,10 @@ inline constexpr std::string_view PrintMaximumsValue = "Print maximums";
 inline constexpr std::string_view PrintCustomerLogoValue = "PrintCustomerLogo";
 inline constexpr std::string_view CustomerLogoFileValue = "CustomerLogoFile";
 inline constexpr std::string_view CustomerLogoScaleFactorValue = "CustomerLogoScaleFactor";
+// The printer the user chose in the viewer's Print Setup, by its name; the printer program
+// prints there while that printer exists, else on the default printer. Empty: the default.
+inline constexpr std::string_view PrinterNameValue = "Print printer name";
+inline constexpr std::uint32_t PrinterNameSize = 260;
 
 // The leading blanks a number's text may start with.
 enum class LeadingBlanks {

@@ -2,10 +2,12 @@
 // configuration, spool and log in a folder of the test, listening on a private socket), a
 // PDF queue as the default printer, and the printer started as the viewer starts it, without
 // QK_PRINT_TO_FILE. The queue's backend writes the job as a PDF into the test's folder, where
-// it is read back.
+// it is read back. Tests of the chosen printer add a second PDF queue with an output folder of
+// its own, so that where a job went is told by the folder it lands in.
 
 #include "printer/print_host.h"
 
+#include "support/print_settings.h"
 #include "support/registry_values.h"
 #include "tests/common/session_fixture.h"
 #include "tests/printer/host_test_files.h"
@@ -28,6 +30,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +100,13 @@ std::string logTail(const fs::path &path)
     return text.size() > Keep ? "...\n" + text.substr(text.size() - Keep) : text;
 }
 
+// A PDF queue of the test's scheduler and the folder its backend writes the jobs to.
+struct Queue
+{
+    std::string name;
+    fs::path out;
+};
+
 struct ToolRun
 {
     bool ok = false; // ran and exited with 0
@@ -144,13 +154,15 @@ protected:
         for (const char *folder : {"conf", "spool", "cache", "state", "log", "home"})
             fs::create_directories(root_ / folder);
         // Written by the filters and by the backend once it has become the job's user.
-        for (const char *folder : {"tmp", "out", "pdf-spool"}) {
+        for (const char *folder : {"tmp", "pdf-spool"}) {
             fs::create_directories(root_ / folder);
             fs::permissions(root_ / folder, fs::perms(01777));
         }
         socket_ = root_ / "cups.sock";
-        queue_ = "qk_cups_test_" + std::to_string(::getpid()) + "_" + root_.filename().string();
-        for (char &c : queue_)
+        // Unique on the machine: the backend's settings are kept by queue name in a system
+        // folder that tests running at the same time share.
+        suffix_ = std::to_string(::getpid()) + "_" + root_.filename().string();
+        for (char &c : suffix_)
             if (c == '-')
                 c = '_';
 
@@ -166,13 +178,6 @@ protected:
                     "TempDir " + in("tmp"), "CacheDir " + in("cache"), "StateDir " + in("state"),
                     "ErrorLog " + in("log/error_log"), "AccessLog " + in("log/access_log"),
                     "PageLog " + in("log/page_log"), "Printcap " + in("state/printcap")});
-        // The backend's settings for this queue only (it finds them by the queue name in the
-        // device address): every file it writes goes to the test's folder, the PDF to out/.
-        backendConfig_ = BackendConfigFolder / ("cups-pdf-" + queue_ + ".conf");
-        writeLines(backendConfig_,
-                   {"Out " + in("out"), "AnonDirName " + in("out"), "Spool " + in("pdf-spool"),
-                    "GSTmp " + in("tmp"), "Log " + in("log"), "LogType 3"});
-        ASSERT_TRUE(fs::exists(backendConfig_)) << "cannot write " << backendConfig_;
 
         cupsd_ = platform::startProcess(Cupsd,
                                         {"-f", "-c", (root_ / "conf/cupsd.conf").string(), "-s",
@@ -188,19 +193,10 @@ protected:
                 << "the scheduler does not answer on " << socket_ << "\n"
                 << logTail(root_ / "log" / "error_log");
 
-        const ToolRun added = tool("lpadmin",
-                                   {"-p", QString::fromStdString(queue_), "-E", "-v",
-                                    QString::fromStdString("cups-pdf:/" + queue_), "-P",
-                                    QString::fromStdString(PdfModel.string())});
-        ASSERT_TRUE(added.ok) << added.err;
-        // The queue turns the job into PostScript for its backend; the default converter draws
-        // the text as shapes that pdftotext cannot read back, this one keeps it text.
-        const ToolRun renderer = tool("lpadmin",
-                                      {"-p", QString::fromStdString(queue_), "-o",
-                                       "pdftops-renderer-default=pdftocairo"});
-        ASSERT_TRUE(renderer.ok) << renderer.err;
+        ASSERT_NO_FATAL_FAILURE(addQueue("qk_cups_test", defaultQueue_));
         // The default printer as a user sets it (kept in the test's own home).
-        const ToolRun chosen = tool("lpoptions", {"-d", QString::fromStdString(queue_)});
+        const ToolRun chosen
+                = tool("lpoptions", {"-d", QString::fromStdString(defaultQueue_.name)});
         ASSERT_TRUE(chosen.ok) << chosen.err;
 
         ASSERT_TRUE(SetSuiteRegString("Systems", "Active System", "Demo"));
@@ -223,13 +219,48 @@ protected:
             }
             cupsd_.reset();
         }
-        if (!backendConfig_.empty())
-            fs::remove(backendConfig_);
+        for (const fs::path &config : backendConfigs_)
+            fs::remove(config);
         if (!root_.empty()) {
             std::error_code ignored;
             fs::remove_all(root_, ignored);
         }
         SessionTest::TearDown();
+    }
+
+    // Adds a PDF queue named `prefix` and the test's suffix to the running scheduler, with an
+    // output folder of its own, and gives it in `added`.
+    void addQueue(const std::string &prefix, Queue &added)
+    {
+        added.name = prefix + "_" + suffix_;
+        added.out = root_ / ("out-" + added.name);
+        // Written by the backend once it has become the job's user.
+        fs::create_directories(added.out);
+        fs::permissions(added.out, fs::perms(01777));
+        const auto in = [&](const fs::path &relative) { return (root_ / relative).string(); };
+        // The backend's settings for this queue only (it finds them by the queue name in the
+        // device address): every file it writes goes to the test's folder, the PDF to the
+        // queue's output folder. Noted for removal before it is written, so that a half
+        // written file goes too.
+        const fs::path config = BackendConfigFolder / ("cups-pdf-" + added.name + ".conf");
+        backendConfigs_.push_back(config);
+        writeLines(config,
+                   {"Out " + added.out.string(), "AnonDirName " + added.out.string(),
+                    "Spool " + in("pdf-spool"), "GSTmp " + in("tmp"), "Log " + in("log"),
+                    "LogType 3"});
+        ASSERT_TRUE(fs::exists(config)) << "cannot write " << config;
+
+        const QString name = QString::fromStdString(added.name);
+        const ToolRun created
+                = tool("lpadmin",
+                       {"-p", name, "-E", "-v", QString::fromStdString("cups-pdf:/" + added.name),
+                        "-P", QString::fromStdString(PdfModel.string())});
+        ASSERT_TRUE(created.ok) << created.err;
+        // The queue turns the job into PostScript for its backend; the default converter draws
+        // the text as shapes that pdftotext cannot read back, this one keeps it text.
+        const ToolRun renderer
+                = tool("lpadmin", {"-p", name, "-o", "pdftops-renderer-default=pdftocairo"});
+        ASSERT_TRUE(renderer.ok) << renderer.err;
     }
 
     // The environment that every CUPS client of the test uses: the test's scheduler, its server
@@ -278,13 +309,16 @@ protected:
         return true;
     }
 
-    // The printer as the viewer starts it, with the test's print system and no PDF folder.
-    int print(const fs::path &file, std::int32_t group) const
+    // The printer as the viewer starts it, with the test's print system and no PDF folder
+    // unless `pdfFolder` names one.
+    int print(const fs::path &file, std::int32_t group, const fs::path &pdfFolder = {}) const
     {
         platform::StartOptions options;
         options.showValue = group;
         options.environment = cupsEnvironment();
         options.environment.emplace_back("QK_LIBRARY_DIR", QK_QKLIB_DIR);
+        if (!pdfFolder.empty())
+            options.environment.emplace_back("QK_PRINT_TO_FILE", pdfFolder.string());
         std::optional<platform::Process> process
                 = platform::startProgram(QK_DATA_PRINTER, file.string(), options);
         if (!process)
@@ -312,11 +346,17 @@ protected:
         return code;
     }
 
-    // Waits for the queue to have finished `jobs` jobs with nothing left pending, and for as
-    // many PDFs in the backend's output folder; their paths, oldest job first.
+    // Waits for the default queue to have finished `jobs` jobs; see below.
     std::vector<fs::path> waitForJobs(std::size_t jobs) const
     {
-        const QString queue = QString::fromStdString(queue_);
+        return waitForJobs(defaultQueue_, jobs);
+    }
+
+    // Waits for the queue to have finished `jobs` jobs with nothing left pending, and for as
+    // many PDFs in the backend's output folder; their paths, oldest job first.
+    std::vector<fs::path> waitForJobs(const Queue &target, std::size_t jobs) const
+    {
+        const QString queue = QString::fromStdString(target.name);
         std::vector<fs::path> found;
         const bool done = waitFor(JobWaitMs, [&]() {
             const ToolRun pending = tool("lpstat", {"-o", queue});
@@ -329,7 +369,7 @@ protected:
             if (lines < jobs)
                 return false;
             found.clear();
-            for (const auto &entry : fs::directory_iterator(root_ / "out"))
+            for (const auto &entry : fs::directory_iterator(target.out))
                 if (entry.path().extension() == ".pdf")
                     found.push_back(entry.path());
             return found.size() >= jobs;
@@ -403,13 +443,27 @@ protected:
         EXPECT_EQ(text.find(beyond), std::string::npos);
     }
 
-    const std::string &queue() const { return queue_; }
+    // That the queue was given no job at all, pending or done, and wrote nothing. Asked once
+    // the program has ended: it hands its job to the scheduler before it exits, so a job sent
+    // to this queue would be listed by then.
+    void expectNoJob(const Queue &target) const
+    {
+        const ToolRun jobs
+                = tool("lpstat", {"-W", "all", "-o", QString::fromStdString(target.name)});
+        EXPECT_TRUE(jobs.ok) << jobs.err;
+        EXPECT_EQ(jobs.out, "") << "jobs on " << target.name;
+        EXPECT_TRUE(fs::is_empty(target.out)) << target.out << " was written";
+    }
+
+    const std::string &queue() const { return defaultQueue_.name; }
+    const Queue &defaultQueue() const { return defaultQueue_; }
 
 private:
     fs::path root_;
     fs::path socket_;
-    fs::path backendConfig_;
-    std::string queue_;
+    std::string suffix_;
+    std::vector<fs::path> backendConfigs_;
+    Queue defaultQueue_;
     std::optional<platform::Process> cupsd_;
 };
 
@@ -467,5 +521,129 @@ TEST_F(CupsPrint, TheJobFollowsTheDefaultPaperSetForTheQueue)
     EXPECT_LE(queued.pages, letterFile.pages + letterFile.pages / 10 + 1);
     expectReport(printed[0], test, Group, Lines, queued.pages);
 }
+
+// The printer chosen by name ("Print printer name") beside the default one: a second queue with
+// an output folder of its own.
+class CupsChosenPrinter : public CupsPrint
+{
+protected:
+    void SetUp() override
+    {
+        CupsPrint::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(addQueue("qk_cups_chosen", chosen_));
+    }
+
+    static bool choosePrinter(const std::string &name)
+    {
+        return SetSuiteRegString("Applications\\Ostrel", printsettings::PrinterNameValue, name);
+    }
+
+    const Queue &chosen() const { return chosen_; }
+
+private:
+    Queue chosen_;
+};
+
+constexpr std::uint32_t ShortLines = 200;
+
+TEST_F(CupsChosenPrinter, TheJobGoesToTheNamedPrinterAndNotToTheDefaultOne)
+{
+    const hosttest::TestFile test = hosttest::engineTest(ShortLines);
+    const fs::path path = writeFile("cell run.qkd", test.image);
+    ASSERT_TRUE(choosePrinter(chosen().name));
+    ASSERT_EQ(print(path, Group), PrintExitDone);
+
+    const std::vector<fs::path> printed = waitForJobs(chosen(), 1);
+    ASSERT_EQ(printed.size(), 1u);
+    const PdfInfo info = pdfInfo(printed[0]);
+    ASSERT_GT(info.pages, 0) << "pdfinfo cannot read " << printed[0];
+    expectReport(printed[0], test, Group, ShortLines, info.pages);
+    expectNoJob(defaultQueue());
+}
+
+// Printing to a folder wins over the chosen printer: no queue is given the job.
+TEST_F(CupsChosenPrinter, APdfFolderWinsOverTheNamedPrinter)
+{
+    const hosttest::TestFile test = hosttest::engineTest(ShortLines);
+    const fs::path path = writeFile("cell run.qkd", test.image);
+    const fs::path fileFolder = workDir() / "to-file";
+    fs::create_directories(fileFolder);
+    ASSERT_TRUE(choosePrinter(chosen().name));
+    ASSERT_EQ(print(path, Group, fileFolder), PrintExitDone);
+
+    const fs::path pdf = fileFolder / "cell run-group2.pdf";
+    const PdfInfo info = pdfInfo(pdf);
+    EXPECT_EQ(info.size, "612 x 792");
+    ASSERT_GT(info.pages, 0) << "pdfinfo cannot read " << pdf;
+    expectReport(pdf, test, Group, ShortLines, info.pages);
+    expectNoJob(chosen());
+    expectNoJob(defaultQueue());
+}
+
+// What the value names when the job is to fall back to the default printer.
+struct FallbackCase
+{
+    const char *label;
+    enum Names {
+        Nothing, // the value is empty
+        NoPrinter, // a name the scheduler has never had
+        RemovedPrinter, // the second queue's name, that queue deleted since it was chosen
+    } names;
+};
+
+// The case by its label in the test's name and messages.
+void PrintTo(const FallbackCase &fallback, std::ostream *out)
+{
+    *out << fallback.label;
+}
+
+class CupsPrinterFallback : public CupsChosenPrinter,
+                            public ::testing::WithParamInterface<FallbackCase>
+{
+};
+
+TEST_P(CupsPrinterFallback, TheJobGoesToTheDefaultPrinter)
+{
+    const hosttest::TestFile test = hosttest::engineTest(ShortLines);
+    const fs::path path = writeFile("cell run.qkd", test.image);
+    std::string value;
+    switch (GetParam().names) {
+    case FallbackCase::Nothing:
+        break;
+    case FallbackCase::NoPrinter:
+        value = "qk_cups_missing_" + chosen().name;
+        break;
+    case FallbackCase::RemovedPrinter: {
+        value = chosen().name;
+        const ToolRun removed = tool("lpadmin", {"-x", QString::fromStdString(chosen().name)});
+        ASSERT_TRUE(removed.ok) << removed.err;
+        break;
+    }
+    }
+    ASSERT_TRUE(choosePrinter(value));
+    ASSERT_EQ(print(path, Group), PrintExitDone);
+
+    const std::vector<fs::path> printed = waitForJobs(1);
+    ASSERT_EQ(printed.size(), 1u);
+    const PdfInfo info = pdfInfo(printed[0]);
+    ASSERT_GT(info.pages, 0) << "pdfinfo cannot read " << printed[0];
+    expectReport(printed[0], test, Group, ShortLines, info.pages);
+    // A deleted queue has no job list left to ask; its folder tells.
+    if (GetParam().names == FallbackCase::RemovedPrinter)
+        EXPECT_TRUE(fs::is_empty(chosen().out)) << chosen().out << " was written";
+    else
+        expectNoJob(chosen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, CupsPrinterFallback,
+                         ::testing::Values(FallbackCase {"Empty", FallbackCase::Nothing},
+                                           FallbackCase {"NoSuchPrinter", FallbackCase::NoPrinter},
+                                           FallbackCase {"RemovedPrinter",
+                                                         FallbackCase::RemovedPrinter}),
+                         [](const ::testing::TestParamInfo<FallbackCase> &info) {
+                             return std::string(info.param.label);
+                         });
 
 } // namespace

@@ -9,9 +9,12 @@
 #include "viewer/core/viewer_globals.h"
 #include "viewer/core/viewer_settings.h"
 #include "viewer/dialogs/about_dialog.h"
+#include "viewer/dialogs/print_setup_dialog.h"
+#include "viewer/dialogs/qk_tprinter.h"
 #include "viewer/document/test_document.h"
 #include "viewer/frame/application_loop.h"
 #include "viewer/frame/sdi_dec_frame.h"
+#include "viewer/output/print_job.h"
 #include "viewer/resources/main_menu.h"
 #include "viewer/table/tab_win.h"
 
@@ -92,7 +95,7 @@ constexpr int LaterCommands[] = {
     cmd::CM_SAVEANDPRINT, cmd::CM_SAVEPRINTANDVIEW, cmd::CM_OVERLAYCURRENT,
     cmd::CM_SAVEANDOVERLAY, cmd::CM_PLAYBACKCURRENT, cmd::CM_PLAYBACK_TB, cmd::CM_PRINTSAVED,
     cmd::CM_OVERLAYSAVED, cmd::CM_PLAYBACKSAVED, cmd::CM_SAVEAS, cmd::CM_EXPORT,
-    cmd::CM_CUSTOMERDATAPACK, cmd::CM_PRINT, cmd::CM_PRINTSETUP, cmd::CM_AVERAGECOLUMNS,
+    cmd::CM_CUSTOMERDATAPACK, cmd::CM_AVERAGECOLUMNS,
     cmd::CM_COLUMNS_TB, cmd::CM_AVERAGETESTS, cmd::CM_PROMPTDELETEFILES, cmd::CM_POSTPROCESS,
     cmd::CM_LUMARO, cmd::CM_LUMAROSETUP, cmd::CM_TESTDESCRIPTION, cmd::CM_CHANNELORDER,
     cmd::CM_PROMPTBEFORESAVE, cmd::CM_PROMPTDATABASE, cmd::CM_PROMPTBEFOREPRINT,
@@ -255,6 +258,13 @@ void ostrelApp::BuildCommandTable()
         if (frame_ != nullptr)
             frame_->RunTool(id);
     });
+
+    // What needs a shown test is enabled while the viewer names one.
+    const auto shown = [this] { return !shownFileLabel_.empty(); };
+    commands_.Add(
+            CM_PRINT, [this](int) { CmPrint(); }, shown);
+    commands_.Add(
+            CM_PRINTSETUP, [this](int) { CmPrintSetup(); }, shown);
 
     // The commands whose parts of the viewer come later: shown, disabled.
     for (int id : LaterCommands)

@@ -8,10 +8,15 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class MX610;
+class PAGE_SEL_DIALOG;
+class PrintJob;
+class QKTPrinter;
 class QAction;
 class QLabel;
 class QStatusBar;
@@ -82,6 +87,22 @@ public:
     void CmCloseData();
     void UpdateCheckMarks();
 
+    // Printing: the printer program started for the chosen channel groups of the shown test.
+    // Print asks first when "Prompt before print" says so; Print Setup always asks, and prints
+    // only when the user leaves it with Print.
+    void CmPrint();
+    void CmPrintSetup();
+    // True only when the user closed Print Setup with Print; Apply keeps the settings too.
+    bool EditPrintOptions();
+    void PrintViaUtility();
+    // The printer the user chose, made on first use.
+    QKTPrinter *GetPrinter();
+    // Runs Print Setup to its end and gives its result; exec unless a test replaced it.
+    using PrintSetupRunner = std::function<int(PAGE_SEL_DIALOG &dialog)>;
+    void SetPrintSetupRunner(PrintSetupRunner runner) { printSetupRunner_ = std::move(runner); }
+    // The prints whose printers still run.
+    const std::vector<std::unique_ptr<PrintJob>> &PrintJobs() const { return printJobs_; }
+
     // The open dialog of View Saved Test; the file dialog unless a test replaced it.
     void SetOpenDialog(OpenDialogRunner runner) { openDialog_ = std::move(runner); }
     const OpenFileData &OpenData() const { return openFileData_; }
@@ -105,6 +126,8 @@ private:
     void ToggleBar(QWidget *bar, int id);
     void SwitchAutoRefreshOff();
 
+    void PrintJobFinished(PrintJob *job);
+
     MX610 &library_;
     std::unique_ptr<TestDocument> document_;
     CommandTable commands_;
@@ -122,6 +145,10 @@ private:
     QLabel *pageGadget_ = nullptr;
     QLabel *testedOnGadget_ = nullptr;
     std::array<QAction *, 10> screenButtons_ {};
+    std::unique_ptr<QKTPrinter> printer_;
+    PAGE_SEL_DIALOG *printDialog_ = nullptr; // while Print Setup runs
+    PrintSetupRunner printSetupRunner_;
+    std::vector<std::unique_ptr<PrintJob>> printJobs_;
 };
 
 // The application object of the running viewer; null when none exists.

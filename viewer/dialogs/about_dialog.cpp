@@ -1,7 +1,7 @@
 #include "viewer/dialogs/about_dialog.h"
 
-#include "viewer/resources/string_table.h"
 #include "viewer/core/status_texts.h"
+#include "viewer/resources/string_table.h"
 
 #include "datamodel/gui/center_window.h"
 #include "platform/qt/windows1252.h"
