@@ -210,5 +210,9 @@ int main(int argc, char **argv)
 
     seed("log_file", "records.qkl", fullLog);
     seed("log_file", "new.qkl", emptyLog);
+
+    seed("print_holder_mark", "viewer", "holder.4242.123456789");
+    seed("print_holder_mark", "no-start-time", "holder.17.0");
+    seed("print_holder_mark", "copy", "Cell run.QKD");
     return 0;
 }

@@ -56,6 +56,8 @@ int main(int argc, char **argv)
             {"Common", "Header 1", "Demo Engine Test Cell"},
             {"Common", "Header 2", "Full-load power curve"},
             {"Common", "Header 3", "Engine: demo 2.0 l, four cylinders"},
+            // The viewer's Print prints the first and the third channel group.
+            {"Applications\\Ostrel", "Print Groups", "1,0,1,0,0,0,0,0,0,0"},
     };
     for (const Setting &setting : settings) {
         if (!SetSuiteRegString(setting.key, setting.name, setting.value)) {

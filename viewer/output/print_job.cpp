@@ -3,7 +3,6 @@
 #include "datamodel/mx610.h"
 #include "platform/files.h"
 
-#include <charconv>
 #include <fstream>
 #include <system_error>
 
@@ -13,7 +12,6 @@ namespace {
 
 // Often enough that a finished print leaves no folder for long, seldom enough to cost nothing.
 constexpr int PollIntervalMs = 100;
-constexpr std::string_view HolderPrefix = "holder.";
 
 bool MarkHolder(const fs::path &folder, const platform::ProcessIdentity &holder)
 {
@@ -108,50 +106,3 @@ void PrintJob::Poll()
     finished_ = true;
     emit finished();
 }
-
-namespace printjob {
-
-std::string HolderMarkName(const platform::ProcessIdentity &holder)
-{
-    return std::string(HolderPrefix) + std::to_string(holder.pid) + "."
-            + std::to_string(holder.startTime);
-}
-
-std::optional<platform::ProcessIdentity> ParseHolderMark(std::string_view name)
-{
-    if (!name.starts_with(HolderPrefix))
-        return std::nullopt;
-    name.remove_prefix(HolderPrefix.size());
-    const char *end = name.data() + name.size();
-    platform::ProcessIdentity holder;
-    auto [afterPid, pidError] = std::from_chars(name.data(), end, holder.pid);
-    if (pidError != std::errc() || holder.pid <= 0 || afterPid == end || *afterPid != '.')
-        return std::nullopt;
-    const char *start = afterPid + 1;
-    auto [afterTime, timeError] = std::from_chars(start, end, holder.startTime);
-    if (timeError != std::errc() || afterTime != end || afterTime == start)
-        return std::nullopt;
-    return holder;
-}
-
-void SweepPrintFolders(const fs::path &parent)
-{
-    std::error_code error;
-    for (const fs::directory_entry &entry : fs::directory_iterator(parent, error)) {
-        if (!IsJobFolder(entry))
-            continue;
-        bool held = false;
-        std::error_code listError;
-        for (const fs::directory_entry &mark : fs::directory_iterator(entry.path(), listError)) {
-            const auto holder = ParseHolderMark(mark.path().filename().string());
-            if (holder && platform::isRunning(*holder)) {
-                held = true;
-                break;
-            }
-        }
-        if (!held && !listError)
-            fs::remove_all(entry.path(), error);
-    }
-}
-
-} // namespace printjob

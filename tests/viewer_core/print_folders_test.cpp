@@ -1,7 +1,7 @@
 // The print folders: the marks that name who may still read a copy, and the sweep that removes
 // the folders nobody holds any more.
 
-#include "viewer/output/print_job.h"
+#include "viewer/core/print_folders.h"
 
 #include "platform/process.h"
 #include "platform/process_identity.h"
