@@ -186,6 +186,11 @@ QString PAGE_SEL_DIALOG::SelectedPrinterText() const
 
 void PAGE_SEL_DIALOG::ShowSelectedPrinter()
 {
+    // A system without printers has nothing to name.
+    if (printer_.DeviceName().empty()) {
+        ui_->selectedPrinter->setText(QStringLiteral("Selected printer: none"));
+        return;
+    }
     ui_->selectedPrinter->setText(QStringLiteral("Selected printer: %1 on %2")
                                           .arg(QString::fromStdString(printer_.DeviceName()),
                                                QString::fromStdString(printer_.PortName())));
