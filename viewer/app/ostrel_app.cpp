@@ -97,14 +97,14 @@ constexpr int LaterCommands[] = {
     cmd::CM_OVERLAYSAVED, cmd::CM_PLAYBACKSAVED, cmd::CM_SAVEAS, cmd::CM_EXPORT,
     cmd::CM_CUSTOMERDATAPACK, cmd::CM_AVERAGECOLUMNS,
     cmd::CM_COLUMNS_TB, cmd::CM_AVERAGETESTS, cmd::CM_PROMPTDELETEFILES, cmd::CM_POSTPROCESS,
-    cmd::CM_LUMARO, cmd::CM_LUMAROSETUP, cmd::CM_TESTDESCRIPTION, cmd::CM_CHANNELORDER,
+    cmd::CM_LUMARO, cmd::CM_LUMAROSETUP, cmd::CM_TESTDESCRIPTION,
     cmd::CM_PROMPTBEFORESAVE, cmd::CM_PROMPTDATABASE, cmd::CM_PROMPTBEFOREPRINT,
     cmd::CM_PLOTWHENVIEWING, cmd::CM_AUTOOPEN, cmd::CM_AUTOOVERLAY, cmd::CM_AUTODATAREFRESH,
     cmd::CM_PLOT, cmd::CM_TILEVERTICAL, cmd::CM_TILEVERTICAL_OTHER, cmd::CM_CURRENTDATA,
     cmd::CM_CURRENTDATA_TB, cmd::CM_DATABASE, cmd::CM_DATABASE_TB, cmd::CM_COMMUNICATIONS,
     cmd::CM_TOOLSCONFIGURE, cmd::CM_HELPCONTENTS, cmd::CM_HELPUSING, cmd::CM_WEBWHATSNEW,
     cmd::CM_WEBPRODUCTINFO, cmd::CM_WEBFAQ, cmd::CM_WEBSUPPORT, cmd::CM_WEBHOME,
-    cmd::CM_SPECIFICATIONS, cmd::CM_FACTORYDEFAULTS, cmd::CM_HEADINGS, cmd::CM_RECORDLINE,
+    cmd::CM_FACTORYDEFAULTS, cmd::CM_HEADINGS, cmd::CM_RECORDLINE,
     cmd::CM_PLOTTOGGLEALL, cmd::CM_PLOTCLEARALL, cmd::CM_PLOTMAXIMUMS, cmd::CM_PLOTCOMPAREMODE,
     cmd::CM_PLOTCOLORMODE, cmd::CM_PLOTZOOM, cmd::CM_CONTEXTMENU, cmd::CM_NOACTION,
 };
@@ -225,6 +225,11 @@ void ostrelApp::ObserveDocument()
     connect(document, &TestDocument::autoRefreshChanged, this,
             [this](bool on) { frame_->CheckMenuItem(cmd::CM_AUTODATAREFRESH, on); });
     connect(dataWindow_, &TAB_WIN::positionChanged, this, &ostrelApp::ShowPageNumber);
+    // A page picked in the channel order dialogs is the page shown.
+    connect(dataWindow_, &TAB_WIN::screenShown, this, [this](int) {
+        UpdateCheckMarks();
+        ShowPageNumber();
+    });
     connect(frame_, &SDIDecFrame::filesDropped, this, &ostrelApp::EvDropFiles);
 }
 
@@ -265,6 +270,20 @@ void ostrelApp::BuildCommandTable()
             CM_PRINT, [this](int) { CmPrint(); }, shown);
     commands_.Add(
             CM_PRINTSETUP, [this](int) { CmPrintSetup(); }, shown);
+    commands_.Add(
+            CM_CHANNELORDER,
+            [this](int) {
+                if (dataWindow_ != nullptr)
+                    dataWindow_->OpenChannelDialog();
+            },
+            shown);
+    commands_.Add(
+            CM_SPECIFICATIONS,
+            [this](int) {
+                if (dataWindow_ != nullptr)
+                    dataWindow_->OpenSpecDialog();
+            },
+            shown);
 
     // The commands whose parts of the viewer come later: shown, disabled.
     for (int id : LaterCommands)

@@ -1,5 +1,6 @@
 #include "viewer/table/tab_win.h"
 
+#include "viewer/core/channel_order_texts.h"
 #include "viewer/core/command_ids.h"
 #include "viewer/core/file_type_registration.h"
 #include "viewer/core/scroll_codes.h"
@@ -8,11 +9,14 @@
 #include "viewer/core/view_rules.h"
 #include "viewer/core/viewer_globals.h"
 #include "viewer/core/viewer_messages.h"
+#include "viewer/dialogs/channel_order_dialog.h"
+#include "viewer/dialogs/spec_display_dialog.h"
 #include "viewer/document/test_document.h"
 #include "viewer/table/table_canvas.h"
 #include "viewer/table/table_scroll_bars.h"
 
 #include "datamodel/mx610.h"
+#include "datamodel/registry_param_ids.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "platform/qt/widget_window.h"
@@ -30,6 +34,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -569,4 +574,85 @@ void TAB_WIN::PaintTable(TableCanvas &canvas)
         const int y = tablescroll::RuleY(row, h);
         canvas.drawLine(client.left(), y, client.right(), y, RuleBlue);
     }
+}
+
+int TAB_WIN::RunModal(QDialog &dialog)
+{
+    return modalRunner_ ? modalRunner_(dialog) : dialog.exec();
+}
+
+void TAB_WIN::OpenChannelDialog()
+{
+    if (channelDialog_ != nullptr) {
+        channelDialog_->raise();
+        channelDialog_->activateWindow();
+        return;
+    }
+    const MX610 &library = document_.Library();
+    // Save writes into the saved file shown; without one the dialog stands on the active test
+    // group, and only Load and Apply make sense.
+    const bool savedFile = document_.IsSavedFileShown();
+    const std::string path = savedFile
+            ? document_.FilePath()
+            : regparam::Read(library, channelordertext::SessionFileParameter);
+    std::array<std::uint8_t, ChannelOrderBlockSize> copy = document_.ChannelOrder();
+    CHANNEL_DIALOG dialog(this, copy, library, qklib::LoadedSource, true, path, savedFile);
+    connect(&dialog, &CHANNEL_DIALOG::applied, this, [this, &dialog] {
+        std::array<std::uint8_t, ChannelOrderBlockSize> applied {};
+        dialog.GetChannelOrder(applied);
+        document_.ApplyChannelOrder(applied);
+    });
+    connect(&dialog, &CHANNEL_DIALOG::pageChosen, this, &TAB_WIN::OnShowScreen);
+    channelDialog_ = &dialog;
+    const int result = RunModal(dialog);
+    channelDialog_ = nullptr;
+    if (result == QDialog::Accepted)
+        document_.ApplyChannelOrder(copy);
+}
+
+void TAB_WIN::OpenSpecDialog()
+{
+    if (specDialog_ != nullptr) {
+        specDialog_->raise();
+        specDialog_->activateWindow();
+        return;
+    }
+    const MX610 &library = document_.Library();
+    const std::string path = document_.IsSavedFileShown()
+            ? document_.FilePath()
+            : regparam::Read(library, channelordertext::SessionFileParameter);
+    std::array<std::uint8_t, ChannelOrderBlockSize> copy = document_.ChannelOrder();
+    CONST_DIALOG dialog(this, copy, library, qklib::LoadedSource, path);
+    connect(&dialog, &CONST_DIALOG::applied, this, [this, &dialog] {
+        std::array<std::uint8_t, ChannelOrderBlockSize> applied {};
+        dialog.GetChannelOrder(applied);
+        document_.ApplyChannelOrder(applied);
+    });
+    connect(&dialog, &CONST_DIALOG::pageChosen, this, &TAB_WIN::OnShowScreen);
+    specDialog_ = &dialog;
+    const int result = RunModal(dialog);
+    specDialog_ = nullptr;
+    if (result == QDialog::Accepted)
+        document_.ApplyChannelOrder(copy);
+}
+
+void TAB_WIN::OnShowScreen(int page)
+{
+    // The dialogs told of the page do not answer with it; should one ever do, the page is
+    // already being shown and the answer ends here.
+    if (showingScreen_ || page < 0 || page >= DisplayGroupCount)
+        return;
+    showingScreen_ = true;
+    CurrentScreen = page;
+    emit screenShown(page);
+    UpdateScrollRanges();
+    forcedHScroll_ = true;
+    EvHScroll(scroll::SB_LEFT, 0);
+    forcedHScroll_ = false;
+    update();
+    if (channelDialog_ != nullptr)
+        channelDialog_->SelectPage(page);
+    if (specDialog_ != nullptr)
+        specDialog_->SelectPage(page);
+    showingScreen_ = false;
 }

@@ -7,8 +7,12 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class CHANNEL_DIALOG;
+class CONST_DIALOG;
+class QDialog;
 class TableCanvas;
 class TableScrollBars;
 class TestDocument;
@@ -83,11 +87,30 @@ public:
     // the window, tests a recorder.
     void PaintTable(TableCanvas &canvas);
 
+    // "Channel Order" and "Plot Specification Display Configuration", run modally on a copy of
+    // the document's channel order: what Apply and OK hand back becomes the document's order.
+    // While one is open, asking for it again brings it to the front.
+    void OpenChannelDialog();
+    void OpenSpecDialog();
+    // The open dialogs; none while closed.
+    CHANNEL_DIALOG *ChannelDialog() const { return channelDialog_; }
+    CONST_DIALOG *SpecDialog() const { return specDialog_; }
+    // Runs a dialog modally and gives its result; the window's own runs exec(), tests put in
+    // their own answers.
+    using ModalRunner = std::function<int(QDialog &dialog)>;
+    void SetModalRunner(ModalRunner runner) { modalRunner_ = std::move(runner); }
+
+    // Another page is shown: the table starts again at its first column, and the open dialogs
+    // show the page too.
+    void OnShowScreen(int page);
+
 signals:
     // Set-up is done: requests held meanwhile can run.
     void setupFinished();
     // The top line or the first column moved.
     void positionChanged();
+    // The shown page changed (the screen buttons and the View menu follow it).
+    void screenShown(int page);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -104,6 +127,7 @@ private:
     // all again.
     void ScrollRows(std::int32_t oldTop);
     int ShownPage() const;
+    int RunModal(QDialog &dialog);
 
     TestDocument &document_;
     TableScrollBars *bars_ = nullptr;
@@ -128,4 +152,8 @@ private:
     bool cleanedUp_ = false; // CleanupWindow has run; a set-up still waiting goes no further
     bool updatingRanges_ = false;
     bool rangesStale_ = false;
+    CHANNEL_DIALOG *channelDialog_ = nullptr;
+    CONST_DIALOG *specDialog_ = nullptr;
+    ModalRunner modalRunner_;
+    bool showingScreen_ = false; // OnShowScreen is running: a dialog's answer is no new page
 };
