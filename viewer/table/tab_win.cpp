@@ -581,59 +581,49 @@ int TAB_WIN::RunModal(QDialog &dialog)
     return modalRunner_ ? modalRunner_(dialog) : dialog.exec();
 }
 
-void TAB_WIN::OpenChannelDialog()
+std::string TAB_WIN::ChannelOrderTarget() const
 {
-    if (channelDialog_ != nullptr) {
-        channelDialog_->raise();
-        channelDialog_->activateWindow();
+    // Save writes into the saved file shown; without one the dialogs stand on the active test
+    // group.
+    return document_.IsSavedFileShown()
+            ? document_.FilePath()
+            : regparam::Read(document_.Library(), channelordertext::SessionFileParameter);
+}
+
+template<typename Dialog, typename... Arguments>
+void TAB_WIN::RunChannelOrderDialog(Dialog *&open, Arguments &&...arguments)
+{
+    if (open != nullptr) {
+        open->raise();
+        open->activateWindow();
         return;
     }
-    const MX610 &library = document_.Library();
-    // Save writes into the saved file shown; without one the dialog stands on the active test
-    // group, and only Load and Apply make sense.
-    const bool savedFile = document_.IsSavedFileShown();
-    const std::string path = savedFile
-            ? document_.FilePath()
-            : regparam::Read(library, channelordertext::SessionFileParameter);
     std::array<std::uint8_t, ChannelOrderBlockSize> copy = document_.ChannelOrder();
-    CHANNEL_DIALOG dialog(this, copy, library, qklib::LoadedSource, true, path, savedFile);
-    connect(&dialog, &CHANNEL_DIALOG::applied, this, [this, &dialog] {
+    Dialog dialog(this, copy, document_.Library(), qklib::LoadedSource,
+                  std::forward<Arguments>(arguments)...);
+    connect(&dialog, &Dialog::applied, this, [this, &dialog] {
         std::array<std::uint8_t, ChannelOrderBlockSize> applied {};
         dialog.GetChannelOrder(applied);
         document_.ApplyChannelOrder(applied);
     });
-    connect(&dialog, &CHANNEL_DIALOG::pageChosen, this, &TAB_WIN::OnShowScreen);
-    channelDialog_ = &dialog;
+    connect(&dialog, &Dialog::pageChosen, this, &TAB_WIN::OnShowScreen);
+    open = &dialog;
     const int result = RunModal(dialog);
-    channelDialog_ = nullptr;
+    open = nullptr;
     if (result == QDialog::Accepted)
         document_.ApplyChannelOrder(copy);
 }
 
+void TAB_WIN::OpenChannelDialog()
+{
+    // Only a saved file shown can be saved into; Load and Apply work either way.
+    RunChannelOrderDialog(channelDialog_, true, ChannelOrderTarget(),
+                          document_.IsSavedFileShown());
+}
+
 void TAB_WIN::OpenSpecDialog()
 {
-    if (specDialog_ != nullptr) {
-        specDialog_->raise();
-        specDialog_->activateWindow();
-        return;
-    }
-    const MX610 &library = document_.Library();
-    const std::string path = document_.IsSavedFileShown()
-            ? document_.FilePath()
-            : regparam::Read(library, channelordertext::SessionFileParameter);
-    std::array<std::uint8_t, ChannelOrderBlockSize> copy = document_.ChannelOrder();
-    CONST_DIALOG dialog(this, copy, library, qklib::LoadedSource, path);
-    connect(&dialog, &CONST_DIALOG::applied, this, [this, &dialog] {
-        std::array<std::uint8_t, ChannelOrderBlockSize> applied {};
-        dialog.GetChannelOrder(applied);
-        document_.ApplyChannelOrder(applied);
-    });
-    connect(&dialog, &CONST_DIALOG::pageChosen, this, &TAB_WIN::OnShowScreen);
-    specDialog_ = &dialog;
-    const int result = RunModal(dialog);
-    specDialog_ = nullptr;
-    if (result == QDialog::Accepted)
-        document_.ApplyChannelOrder(copy);
+    RunChannelOrderDialog(specDialog_, ChannelOrderTarget());
 }
 
 void TAB_WIN::OnShowScreen(int page)

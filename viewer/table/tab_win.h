@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class CHANNEL_DIALOG;
 class CONST_DIALOG;
@@ -128,6 +129,12 @@ private:
     void ScrollRows(std::int32_t oldTop);
     int ShownPage() const;
     int RunModal(QDialog &dialog);
+    // The file the channel order dialogs save into.
+    std::string ChannelOrderTarget() const;
+    // Runs one of the channel order dialogs on a copy of the document's order; what Apply and
+    // OK hand back becomes the document's. open points at it while it runs.
+    template<typename Dialog, typename... Arguments>
+    void RunChannelOrderDialog(Dialog *&open, Arguments &&...arguments);
 
     TestDocument &document_;
     TableScrollBars *bars_ = nullptr;
