@@ -32,13 +32,9 @@ protected:
     // slot 2 plotted at 0.001, slot 3 not plotted.
     Block editedBlock()
     {
-        Block block = defaults();
+        Block block = defaultsWithPage(1, "Exhaust", channelorder::SlotList::Channels, 4,
+                                       {1, 2, 79, 5});
         EditablePages pages(block);
-        pages.SetName(1, "Exhaust");
-        pages.SetChannelCount(1, 4);
-        const std::uint16_t channels[] = {1, 2, 79, 5};
-        for (int i = 0; i < 4; ++i)
-            pages.SetChannel(1, i, channels[i]);
         pages.SetPlotted(1, 1, true);
         pages.SetColour(1, 1, channelorder::ColourValue(0, 160, 0));
         pages.SetScale(1, 1, 0.5f);
@@ -338,13 +334,7 @@ TEST_F(ChannelOrderDialogTest, AChannelButtonOpensTheChannelChoiceOnItsChannel)
         if (current != nullptr) {
             EXPECT_EQ(current->text().toStdString().substr(0, 6), "Bore  ");
         }
-        const auto found = chooser.NameList()->findItems("[101]", Qt::MatchContains);
-        EXPECT_EQ(found.size(), 1);
-        if (found.size() != 1)
-            return false;
-        chooser.NameList()->setCurrentItem(found.front());
-        chooser.accept();
-        return chooser.result() == QDialog::Accepted;
+        return pickChannel(chooser, "[101]");
     });
     dialog.ChannelButton(2)->click();
     EXPECT_EQ(runs, 1);

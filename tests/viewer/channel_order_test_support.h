@@ -16,11 +16,13 @@
 #include "platform/files.h"
 #include "support/byte_order.h"
 
+#include <QListWidget>
 #include <QPushButton>
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,19 @@ private:
     channelorder::EditablePages pages_;
 };
 
+// In a channel choice shown: picks the one channel whose name line holds the text and takes it
+// with OK; false when not exactly one does.
+inline bool pickChannel(CHANNEL_SELECT &chooser, const QString &text)
+{
+    const auto found = chooser.NameList()->findItems(text, Qt::MatchContains);
+    EXPECT_EQ(found.size(), 1) << text.toStdString();
+    if (found.size() != 1)
+        return false;
+    chooser.NameList()->setCurrentItem(found.front());
+    chooser.accept();
+    return chooser.result() == QDialog::Accepted;
+}
+
 // One question as the test saw it, and what it did with it.
 struct Question
 {
@@ -94,6 +109,21 @@ protected:
     {
         Block block {};
         EXPECT_EQ(Mx610->ReadChannelOrder(nullptr, reinterpret_cast<char *>(block.data())), 0);
+        return block;
+    }
+
+    // The library's default pages with one page renamed and one of its slot lists showing
+    // count slots, the channels given from slot 0 on.
+    static Block defaultsWithPage(int page, const std::string &name, channelorder::SlotList list,
+                                  int count, std::initializer_list<std::uint16_t> channels)
+    {
+        Block block = defaults();
+        channelorder::EditablePages pages(block);
+        pages.SetName(page, name);
+        pages.SetCount(list, page, count);
+        int slot = 0;
+        for (const std::uint16_t channel : channels)
+            pages.SetListChannel(list, page, slot++, channel);
         return block;
     }
 

@@ -223,6 +223,7 @@ TEST_F(PrintTest, APrintThatCannotHappenSaysWhyAndStartsNothing)
     const fs::path path = writeTest("Refused", 20);
     ostrelApp &app = startViewer();
     ASSERT_EQ(app.ViewTestData(path.string().c_str()), 0);
+    const FileState before = StateOf(path);
 
     // No chosen group has channels: the file's page 1 has them, but only group 9 is chosen
     // and the shown order leaves it empty.
@@ -248,7 +249,10 @@ TEST_F(PrintTest, APrintThatCannotHappenSaysWhyAndStartsNothing)
 
     EXPECT_TRUE(app.PrintJobs().empty());
     EXPECT_TRUE(printedFiles().empty());
-    EXPECT_EQ(StateOf(path).bytes, StateOf(path).bytes);
+    EXPECT_TRUE(printFolders().empty()) << "no copy is made for a print that cannot happen";
+    const FileState after = StateOf(path);
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
 }
 
 // Print Setup driven through its controls as a user leaves them.

@@ -27,14 +27,9 @@ protected:
     // Page 3 (index 2): two channels, five specification channels.
     Block specBlock()
     {
-        Block block = defaults();
-        EditablePages pages(block);
-        pages.SetName(2, "Constants");
-        pages.SetChannelCount(2, 2);
-        pages.SetSpecCount(2, 5);
-        const std::uint16_t specs[] = {77, 78, 79, 80, 81, 77, 77, 77, 99};
-        for (int i = 0; i < 9; ++i)
-            pages.SetSpecChannel(2, i, specs[i]);
+        Block block = defaultsWithPage(2, "Constants", channelorder::SlotList::Specifications, 5,
+                                       {77, 78, 79, 80, 81, 77, 77, 77, 99});
+        EditablePages(block).SetChannelCount(2, 2);
         return block;
     }
 };
@@ -126,13 +121,7 @@ TEST_F(SpecDisplayDialogTest, AChannelButtonChoosesAmongTheSpecificationChannels
         for (int row = 0; row < chooser.NumberList()->count(); ++row)
             numbers << chooser.NumberList()->item(row)->text().mid(9, 3);
         EXPECT_EQ(numbers, QStringList({" 77", " 78", " 79", " 80", " 81"}));
-        const auto found = chooser.NameList()->findItems("[ 81]", Qt::MatchContains);
-        EXPECT_EQ(found.size(), 1);
-        if (found.size() != 1)
-            return false;
-        chooser.NameList()->setCurrentItem(found.front());
-        chooser.accept();
-        return chooser.result() == QDialog::Accepted;
+        return pickChannel(chooser, "[ 81]");
     });
     dialog.ChannelButton(1)->click();
     EXPECT_EQ(runs, 1);

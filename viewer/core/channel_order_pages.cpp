@@ -7,20 +7,6 @@
 
 namespace channelorder {
 
-namespace {
-
-int clampCount(std::int16_t stored)
-{
-    return std::clamp<int>(stored, 0, MaxChannels);
-}
-
-std::uint16_t countWord(int count)
-{
-    return static_cast<std::uint16_t>(std::clamp(count, 0, MaxChannels));
-}
-
-} // namespace
-
 bool EditablePages::Valid(int page, int slot)
 {
     return page >= 0 && page < PageCount && slot >= 0 && slot < MaxChannels;
@@ -55,47 +41,43 @@ void EditablePages::SetName(int page, std::string_view name)
     std::memcpy(field, name.data(), length);
 }
 
-std::int16_t EditablePages::StoredChannelCount(int page) const
+std::size_t EditablePages::CountStart(SlotList list, int page)
 {
-    return Valid(page, 0) ? static_cast<std::int16_t>(Word(PageStart(page) + CountOffset)) : 0;
+    return PageStart(page) + (list == Channels ? CountOffset : SpecCountOffset);
 }
 
-int EditablePages::ChannelCount(int page) const
+std::size_t EditablePages::ListChannelStart(SlotList list, int page, int slot)
 {
-    return clampCount(StoredChannelCount(page));
+    return list == Channels ? EntryStart(page, slot)
+                            : PageStart(page) + SpecChannelsOffset + 2 * std::size_t(slot);
 }
 
-void EditablePages::SetChannelCount(int page, int count)
+std::int16_t EditablePages::StoredCount(SlotList list, int page) const
 {
-    if (Valid(page, 0))
-        SetWord(PageStart(page) + CountOffset, countWord(count));
+    return Valid(page, 0) ? static_cast<std::int16_t>(Word(CountStart(list, page))) : 0;
 }
 
-std::int16_t EditablePages::StoredSpecCount(int page) const
+int EditablePages::Count(SlotList list, int page) const
 {
-    return Valid(page, 0) ? static_cast<std::int16_t>(Word(PageStart(page) + SpecCountOffset)) : 0;
+    return std::clamp<int>(StoredCount(list, page), 0, MaxChannels);
 }
 
-int EditablePages::SpecCount(int page) const
-{
-    return clampCount(StoredSpecCount(page));
-}
-
-void EditablePages::SetSpecCount(int page, int count)
+void EditablePages::SetCount(SlotList list, int page, int count)
 {
     if (Valid(page, 0))
-        SetWord(PageStart(page) + SpecCountOffset, countWord(count));
+        SetWord(CountStart(list, page),
+                static_cast<std::uint16_t>(std::clamp(count, 0, MaxChannels)));
 }
 
-std::uint16_t EditablePages::Channel(int page, int slot) const
+std::uint16_t EditablePages::ListChannel(SlotList list, int page, int slot) const
 {
-    return Valid(page, slot) ? Word(EntryStart(page, slot)) : 0;
+    return Valid(page, slot) ? Word(ListChannelStart(list, page, slot)) : 0;
 }
 
-void EditablePages::SetChannel(int page, int slot, std::uint16_t channel)
+void EditablePages::SetListChannel(SlotList list, int page, int slot, std::uint16_t channel)
 {
     if (Valid(page, slot))
-        SetWord(EntryStart(page, slot), channel);
+        SetWord(ListChannelStart(list, page, slot), channel);
 }
 
 bool EditablePages::Plotted(int page, int slot) const
@@ -135,18 +117,6 @@ void EditablePages::SetScale(int page, int slot, float scale)
     if (Valid(page, slot))
         qkbytes::writeLEFloat(reinterpret_cast<char *>(block_.data()),
                               EntryStart(page, slot) + EntryScaleOffset, scale);
-}
-
-std::uint16_t EditablePages::SpecChannel(int page, int slot) const
-{
-    return Valid(page, slot) ? Word(PageStart(page) + SpecChannelsOffset + 2 * std::size_t(slot))
-                             : 0;
-}
-
-void EditablePages::SetSpecChannel(int page, int slot, std::uint16_t channel)
-{
-    if (Valid(page, slot))
-        SetWord(PageStart(page) + SpecChannelsOffset + 2 * std::size_t(slot), channel);
 }
 
 } // namespace channelorder

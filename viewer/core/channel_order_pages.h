@@ -40,9 +40,15 @@ constexpr std::uint8_t BlueOf(std::uint32_t colour)
     return (colour >> 16) & 0xFF;
 }
 
+// A page's two lists of slots, each with a count of its own: the channel entries and the
+// specification channels.
+enum class SlotList { Channels, Specifications };
+
 class EditablePages
 {
 public:
+    using enum SlotList;
+
     explicit EditablePages(std::span<std::uint8_t, BlockSize> block)
         : block_(block)
     { }
@@ -52,17 +58,26 @@ public:
     // At most MaxNameLength characters are kept; the rest of the field becomes zeros.
     void SetName(int page, std::string_view name);
 
-    // The counts as stored, and clamped to 0..MaxChannels for showing (a block from a file may
-    // hold any value).
-    std::int16_t StoredChannelCount(int page) const;
-    int ChannelCount(int page) const;
-    void SetChannelCount(int page, int count);
-    std::int16_t StoredSpecCount(int page) const;
-    int SpecCount(int page) const;
-    void SetSpecCount(int page, int count);
+    // A slot list's count as stored, and clamped to 0..MaxChannels for showing (a block from a
+    // file may hold any value); the channel in one of its slots.
+    std::int16_t StoredCount(SlotList list, int page) const;
+    int Count(SlotList list, int page) const;
+    void SetCount(SlotList list, int page, int count);
+    std::uint16_t ListChannel(SlotList list, int page, int slot) const;
+    void SetListChannel(SlotList list, int page, int slot, std::uint16_t channel);
 
-    std::uint16_t Channel(int page, int slot) const;
-    void SetChannel(int page, int slot, std::uint16_t channel);
+    std::int16_t StoredChannelCount(int page) const { return StoredCount(Channels, page); }
+    int ChannelCount(int page) const { return Count(Channels, page); }
+    void SetChannelCount(int page, int count) { SetCount(Channels, page, count); }
+    std::int16_t StoredSpecCount(int page) const { return StoredCount(Specifications, page); }
+    int SpecCount(int page) const { return Count(Specifications, page); }
+    void SetSpecCount(int page, int count) { SetCount(Specifications, page, count); }
+
+    std::uint16_t Channel(int page, int slot) const { return ListChannel(Channels, page, slot); }
+    void SetChannel(int page, int slot, std::uint16_t channel)
+    {
+        SetListChannel(Channels, page, slot, channel);
+    }
     bool Plotted(int page, int slot) const;
     void SetPlotted(int page, int slot, bool plotted);
     std::uint32_t Colour(int page, int slot) const;
@@ -70,8 +85,14 @@ public:
     float Scale(int page, int slot) const;
     void SetScale(int page, int slot, float scale);
 
-    std::uint16_t SpecChannel(int page, int slot) const;
-    void SetSpecChannel(int page, int slot, std::uint16_t channel);
+    std::uint16_t SpecChannel(int page, int slot) const
+    {
+        return ListChannel(Specifications, page, slot);
+    }
+    void SetSpecChannel(int page, int slot, std::uint16_t channel)
+    {
+        SetListChannel(Specifications, page, slot, channel);
+    }
 
 private:
     // A page 0 to 9 and a slot 0 to 8.
@@ -81,6 +102,8 @@ private:
     {
         return PageStart(page) + EntriesOffset + std::size_t(slot) * EntrySize;
     }
+    static std::size_t CountStart(SlotList list, int page);
+    static std::size_t ListChannelStart(SlotList list, int page, int slot);
     std::uint16_t Word(std::size_t offset) const;
     void SetWord(std::size_t offset, std::uint16_t value);
 

@@ -31,31 +31,6 @@ std::string_view checkText(FileCheck check, std::string_view (*codeText)(std::in
 
 } // namespace
 
-bool RunChannelOrderFileDialog(QWidget *parent, OpenFileData &data, const std::string &title,
-                               int filterIndex, std::vector<std::string> &chosen)
-{
-    using platform::qt::fromWindows1252;
-    QFileDialog dialog(parent, fromWindows1252(title));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    const QStringList filters
-            = fromWindows1252(QtNameFilters(data.filter)).split(QStringLiteral(";;"));
-    dialog.setNameFilters(filters);
-    if (filterIndex >= 0 && filterIndex < filters.size())
-        dialog.selectNameFilter(filters.at(filterIndex));
-    if (!data.initialFolder.empty())
-        dialog.setDirectory(QFile::decodeName(platform::nativePath(data.initialFolder).c_str()));
-    chosen.clear();
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    for (const QString &file : dialog.selectedFiles())
-        chosen.push_back(QFile::encodeName(file).toStdString());
-    if (chosen.empty())
-        return false;
-    data.fileName = chosen.front();
-    return true;
-}
-
 ChannelOrderFiles::ChannelOrderFiles(QWidget *owner, const MX610 &library)
     : owner_(owner)
     , library_(library)
@@ -70,7 +45,7 @@ std::optional<std::string> ChannelOrderFiles::ChooseFile(std::string_view refusa
     std::vector<std::string> chosen;
     const bool accepted = fileDialog_
             ? fileDialog_(data, title, false, chosen)
-            : RunChannelOrderFileDialog(owner_, data, title, FileDialogFilterIndex, chosen);
+            : RunFileDialog(owner_, data, title, false, chosen, FileDialogFilterIndex);
     if (!accepted || chosen.empty() || chosen.front().empty())
         return std::nullopt;
     // The path is kept in the desktop's 260 characters; a longer one is refused rather than

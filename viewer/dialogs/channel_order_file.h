@@ -55,8 +55,3 @@ private:
     FileListDialogRunner fileDialog_;
     ConfirmRunner confirm_;
 };
-
-// Qt's open dialog for one existing file, on the data's filter with the filter at the index
-// chosen; the runner behind ChannelOrderFiles::ChooseFile.
-bool RunChannelOrderFileDialog(QWidget *parent, OpenFileData &data, const std::string &title,
-                               int filterIndex, std::vector<std::string> &chosen);

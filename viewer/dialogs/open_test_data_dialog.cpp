@@ -103,13 +103,17 @@ std::string DesktopNameList(const std::vector<std::string> &paths)
 }
 
 bool RunFileDialog(QWidget *parent, OpenFileData &data, const std::string &title,
-                   bool severalFiles, std::vector<std::string> &chosen)
+                   bool severalFiles, std::vector<std::string> &chosen, int filterIndex)
 {
     using platform::qt::fromWindows1252;
     QFileDialog dialog(parent, fromWindows1252(title));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(severalFiles ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dialog.setNameFilters(fromWindows1252(QtNameFilters(data.filter)).split(QStringLiteral(";;")));
+    const QStringList filters
+            = fromWindows1252(QtNameFilters(data.filter)).split(QStringLiteral(";;"));
+    dialog.setNameFilters(filters);
+    if (filterIndex >= 0 && filterIndex < filters.size())
+        dialog.selectNameFilter(filters.at(filterIndex));
     dialog.setDefaultSuffix(fromWindows1252(data.defaultExtension));
     if (!data.initialFolder.empty())
         dialog.setDirectory(QFile::decodeName(platform::nativePath(data.initialFolder).c_str()));

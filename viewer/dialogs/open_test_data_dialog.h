@@ -46,9 +46,10 @@ using FileListDialogRunner
         = std::function<bool(OpenFileData &data, const std::string &title, bool severalFiles,
                              std::vector<std::string> &chosen)>;
 
-// The runner that shows Qt's file dialog, owned by the parent.
+// The runner that shows Qt's file dialog, owned by the parent; filterIndex picks the filter it
+// opens with (the first without one).
 bool RunFileDialog(QWidget *parent, OpenFileData &data, const std::string &title,
-                   bool severalFiles, std::vector<std::string> &chosen);
+                   bool severalFiles, std::vector<std::string> &chosen, int filterIndex = -1);
 
 // The open dialog for test data: the test data filter, default extension "qkd", the initial
 // folder given (else the active system's "Data"), the proposed name the active system's

@@ -19,14 +19,6 @@ bool MarkHolder(const fs::path &folder, const platform::ProcessIdentity &holder)
     return static_cast<bool>(mark);
 }
 
-bool IsJobFolder(const fs::directory_entry &entry)
-{
-    std::error_code ignored;
-    const std::string name = entry.path().filename().string();
-    return entry.is_directory(ignored) && !entry.is_symlink(ignored)
-            && name.starts_with(printjob::JobFolderPrefix);
-}
-
 } // namespace
 
 std::unique_ptr<PrintJob> PrintJob::Start(const MX610 &library, const Request &request,
