@@ -146,6 +146,17 @@ int main(int argc, char **argv)
     seed("qkd_load", "v40.qkd", qkdOfRun(v40, pages));
     seed("qkd_load", "v45-1.00.qkd", qkdOfRun(v45, pages, "1.00"));
 
+    // The QKD file model reads formats from 50 on; the older one is a refusal to start from.
+    seed("qkd_handler", "v50.qkd", qkdOfRun(v50, pages));
+    seed("qkd_handler", "v53-packed.qkd", qkdOfRun(v53, pages));
+    seed("qkd_handler", "v45.qkd", qkdOfRun(v45, pages));
+
+    // The smoothing post-process reads every format; the first byte is the smoothing amount.
+    seed("post_process", "v50-n3.bin", std::string(1, '\x03') + qkdOfRun(v50, pages));
+    seed("post_process", "v53-n2.bin", std::string(1, '\x02') + qkdOfRun(v53, pages));
+    seed("post_process", "v40-n1.bin", std::string(1, '\x01') + qkdOfRun(v40, pages));
+    seed("post_process", "v30-n100.bin", std::string(1, '\x64') + qkdOfRun(v30, pages));
+
     seed("config", "v50.cfa", v50.config);
     seed("config", "v40.cfa", v40.config);
     // A whole 8192-byte record (zeros behind the sum's bytes), so that inputs may grow to it.

@@ -1,0 +1,201 @@
+// Test data processing on the largest test the format holds: 65,535 lines of format 53 (the
+// 394-byte line with the transmission values), measured beside the floor of the same work done
+// the plain fast way in memory, in the same run, repeated; the medians' ratio is printed last.
+//
+//   - smoothing: PostProcessJob::ProcessImage with every one of the 87 entries selected, against
+//     one pass over the lines that reads the same 87 series into memory and a running-sum
+//     moving average of each with the same half-width and reflected ends.
+//
+// Further processing benchmarks go beside these, on the same image (largeImage()).
+
+#include "processing/post_process_job.h"
+
+#include "support/byte_order.h"
+#include "tools/testdata/qkd_image.h"
+#include "tools/testdata/test_data.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Repetitions = 9;
+constexpr int HalfWidth = 10;
+
+const std::string &largeImage()
+{
+    static const std::string image = [] {
+        qktestdata::Options options;
+        options.formatVersion = 53;
+        options.lineCount = 65535;
+        options.commentEvery = 150;
+        const qktestdata::TestData run = qktestdata::generateEngineRun(options);
+        qktestdata::QkdSections sections;
+        sections.config = run.config;
+        sections.comments = "Bench run";
+        sections.data = run.rawFile();
+        return qktestdata::qkdImage(sections);
+    }();
+    return image;
+}
+
+postprocess::PostProcessTable everyChannel()
+{
+    postprocess::PostProcessTable table;
+    for (std::size_t i = 0; i < postprocess::UsedEntries; ++i) {
+        table.entries[i].valid = table.entries[i].selected = 1;
+        table.entries[i].number = static_cast<std::uint8_t>(postprocess::EntryChannel(i));
+    }
+    table.smoothingAmount = HalfWidth;
+    table.SetCommentText("Bench run");
+    return table;
+}
+
+void BM_SmoothEveryChannel(benchmark::State &state)
+{
+    const std::string &image = largeImage();
+    const postprocess::PostProcessJob job("bench.qkd", everyChannel(), {});
+    for (auto _ : state) {
+        postprocess::RunResult result = job.ProcessImage(image);
+        if (result.code != 0)
+            state.SkipWithError("the job refused the image");
+        benchmark::DoNotOptimize(result.image->data());
+    }
+}
+
+// The floor: the 87 series of the data lines read in one pass (the offsets the format keeps,
+// frequency counts converted with the channel's offset and scale), then each averaged with a
+// running sum over the series and its reflected ends.
+void BM_FloorOnePassInMemory(benchmark::State &state)
+{
+    const std::string &image = largeImage();
+    const std::size_t d = qkbytes::readLE32(image, 16);
+    const std::size_t lines = qkbytes::readBE16(image, d + 755);
+    const std::size_t size = qkbytes::readLE16(image, d + 770);
+    const std::size_t first = d + 3370;
+    struct Column
+    {
+        std::size_t offset;
+        int kind; // 0 word, 1 count, 2 float
+        double zero = 0, scale = 0;
+    };
+    std::vector<Column> columns;
+    const auto beFloat = [&](std::size_t at) {
+        const std::uint32_t bits = qkbytes::readBE32(image, at);
+        float v;
+        std::memcpy(&v, &bits, 4);
+        return double(v);
+    };
+    for (std::size_t i = 0; i < postprocess::UsedEntries; ++i) {
+        const std::uint16_t c = postprocess::EntryChannel(i);
+        if (c >= 7 && c <= 12)
+            columns.push_back(
+                    {4u * (c - 7u), 1, beFloat(d + 764 + 10 * c), beFloat(d + 768 + 10 * c)});
+        else if (c >= 220)
+            columns.push_back({214u + 4u * (c - 220u), 2});
+        else
+            columns.push_back({40u + 2u * (c <= 6 ? c - 1u : c - 7u), 0});
+    }
+    std::vector<std::vector<double>> series(columns.size());
+    std::vector<double> y;
+    for (auto _ : state) {
+        for (auto &s : series)
+            s.clear();
+        for (std::size_t l = 0; l < lines; ++l) {
+            const std::string_view line = std::string_view(image).substr(first + l * size, size);
+            if (line[184] == 1)
+                continue;
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                const Column &col = columns[k];
+                double v;
+                if (col.kind == 0) {
+                    v = qkbytes::readBE16(line, col.offset);
+                } else if (col.kind == 1) {
+                    const std::uint32_t count = qkbytes::readBE32(line, col.offset);
+                    v = count == 0 ? col.zero : col.zero + col.scale / count;
+                } else {
+                    const std::uint32_t bits = qkbytes::readBE32(line, col.offset);
+                    float f;
+                    std::memcpy(&f, &bits, 4);
+                    v = f;
+                }
+                series[k].push_back(v);
+            }
+        }
+        for (const std::vector<double> &x : series) {
+            const long n = long(x.size()), last = n - 1, h = HalfWidth;
+            const auto at = [&](long j) {
+                return j < 0       ? 2 * x[0] - x[std::size_t(-j)]
+                        : j > last ? 2 * x[std::size_t(last)] - x[std::size_t(2 * last - j)]
+                                   : x[std::size_t(j)];
+            };
+            y.resize(x.size());
+            double sum = 0;
+            for (long j = -h; j <= h; ++j)
+                sum += at(j);
+            for (long k = 0; k < n; ++k) {
+                y[std::size_t(k)] = sum / double(2 * h + 1);
+                if (k < last)
+                    sum += at(k + h + 1) - at(k - h);
+            }
+            benchmark::DoNotOptimize(y.data());
+        }
+    }
+}
+
+BENCHMARK(BM_SmoothEveryChannel)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(Repetitions)
+        ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FloorOnePassInMemory)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(Repetitions)
+        ->ReportAggregatesOnly(true);
+
+// Keeps the medians (and the spread) of every benchmark to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Aggregate)
+                continue;
+            if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.aggregate_name == "stddev")
+                spreads[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+    std::map<std::string, double> medians;
+    std::map<std::string, double> spreads;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    largeImage(); // made before any timing
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto ratio = [&](const char *job, const char *floor) {
+        if (!reporter.medians.count(job) || !reporter.medians.count(floor))
+            return;
+        std::printf("%s: median %.2f ms (stddev %.2f) against %s: median %.2f ms (stddev %.2f): "
+                    "ratio %.2f\n",
+                    job, reporter.medians[job], reporter.spreads[job], floor,
+                    reporter.medians[floor], reporter.spreads[floor],
+                    reporter.medians[job] / reporter.medians[floor]);
+    };
+    ratio("BM_SmoothEveryChannel", "BM_FloorOnePassInMemory");
+    benchmark::Shutdown();
+    return 0;
+}
