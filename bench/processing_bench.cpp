@@ -6,9 +6,15 @@
 //     one pass over the lines that reads the same 87 series into memory and a running-sum
 //     moving average of each with the same half-width and reflected ends.
 //
-// Further processing benchmarks go beside these, on the same image (largeImage()).
+//   - gridding: QKD_HANDLER::QKDFile read from a 65,535-line run-up (800 to 6000 rpm at 100
+//     lines a second), QKD_PROCESSOR::QKDProcessor at 100 rpm without noise rejection, and the
+//     file's new image, against one pass that reads the speed series, one scan that picks the
+//     line nearest each multiple of 100 rpm, and the chosen lines copied out with the header.
 
 #include "processing/post_process_job.h"
+#include "processing/qkd_handler.h"
+#include "processing/qkd_processor.h"
+#include "tests/processing/qkd_test_files.h"
 
 #include "support/byte_order.h"
 #include "tools/testdata/qkd_image.h"
@@ -17,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -149,6 +156,78 @@ void BM_FloorOnePassInMemory(benchmark::State &state)
     }
 }
 
+// A run-up over the largest line count, as the Lumaro grid pass gets it.
+const std::string &runUpImage()
+{
+    static const std::string image = [] {
+        auto file = qkdtest::traceFile(qkdtest::ramp(800, 6000, 65535), 0.01);
+        return file->ToBytes();
+    }();
+    return image;
+}
+
+constexpr std::uint16_t GridIncrement = 100;
+
+void BM_GridRunUp(benchmark::State &state)
+{
+    const std::string &image = runUpImage();
+    for (auto _ : state) {
+        QKD_HANDLER::QKDFile file(image, "bench.qkd");
+        QKD_PROCESSOR::QKDProcessor processor(file, GridIncrement, qkdtest::SpeedChannel,
+                                              qkdtest::CounterChannel, 0, false);
+        processor.Process();
+        std::string out = file.ToBytes();
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+// The floor: the speeds read in one pass (period counts at the channel's place with its scale),
+// the nearest line to each multiple found in one scan of the rising series, and the chosen lines
+// copied behind the sections before them.
+void BM_FloorGridOnePass(benchmark::State &state)
+{
+    const std::string &image = runUpImage();
+    const std::size_t d = qkbytes::readLE32(image, 16);
+    const std::size_t lines = qkbytes::readBE16(image, d + 755);
+    const std::size_t size = qkbytes::readLE16(image, d + 770);
+    const std::size_t first = d + 3370;
+    const std::uint32_t scaleBits = qkbytes::readBE32(image, d + 768 + 10 * qkdtest::SpeedChannel);
+    float scale;
+    std::memcpy(&scale, &scaleBits, 4);
+    const std::size_t slot = 4u * (qkdtest::SpeedChannel - 7u);
+    std::vector<double> rpm(lines);
+    std::vector<std::size_t> chosen;
+    for (auto _ : state) {
+        for (std::size_t l = 0; l < lines; ++l) {
+            const std::uint32_t count = qkbytes::readBE32(image, first + l * size + slot);
+            rpm[l] = count == 0 ? 0.0 : double(scale) / count;
+        }
+        chosen.clear();
+        std::size_t l = 0;
+        for (double g = std::ceil(rpm.front() / GridIncrement) * GridIncrement; g <= rpm.back();
+             g += GridIncrement) {
+            while (l + 1 < lines && std::abs(rpm[l + 1] - g) <= std::abs(rpm[l] - g))
+                ++l;
+            chosen.push_back(l);
+        }
+        std::string out = image.substr(0, first);
+        out.reserve(first + chosen.size() * size + 3090);
+        for (std::size_t c : chosen)
+            out.append(image, first + c * size, size);
+        out.append(image, first + lines * size, std::string::npos);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+BENCHMARK(BM_GridRunUp)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(Repetitions)
+        ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FloorGridOnePass)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(Repetitions)
+        ->ReportAggregatesOnly(true);
+
 BENCHMARK(BM_SmoothEveryChannel)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(Repetitions)
@@ -184,6 +263,7 @@ int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     largeImage(); // made before any timing
+    runUpImage();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ratio = [&](const char *job, const char *floor) {
@@ -196,6 +276,7 @@ int main(int argc, char **argv)
                     reporter.medians[job] / reporter.medians[floor]);
     };
     ratio("BM_SmoothEveryChannel", "BM_FloorOnePassInMemory");
+    ratio("BM_GridRunUp", "BM_FloorGridOnePass");
     benchmark::Shutdown();
     return 0;
 }
