@@ -8,13 +8,13 @@
 
 #include "ui_about_dialog.h"
 
-#include <QShowEvent>
 
 AboutDialog::AboutDialog(QWidget *parent)
     : QDialog(parent)
     , ui_(std::make_unique<Ui::AboutDialog>())
 {
     ui_->setupUi(this);
+    CenterOnShow(this);
     ui_->versionText->setText(
             platform::qt::fromWindows1252(AboutVersionText(LoadViewerString(2380))));
     ui_->libraryText->setText(
@@ -31,12 +31,4 @@ QString AboutDialog::VersionText() const
 QString AboutDialog::LibraryText() const
 {
     return ui_->libraryText->text();
-}
-
-void AboutDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // Centred once it has its size, as the box's own set-up does.
-    if (!event->spontaneous())
-        CenterWindowOnScreen(this);
 }

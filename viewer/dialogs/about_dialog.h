@@ -21,9 +21,6 @@ public:
     QString VersionText() const;
     QString LibraryText() const;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     std::unique_ptr<Ui::AboutDialog> ui_;
 };

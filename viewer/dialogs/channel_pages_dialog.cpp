@@ -17,7 +17,6 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -73,7 +72,9 @@ ChannelPagesDialog::ChannelPagesDialog(QWidget *parent,
     , filePath_(std::move(filePath))
     , kind_(kind)
     , files_(this, library)
-{ }
+{
+    CenterOnShow(this);
+}
 
 ChannelPagesDialog::~ChannelPagesDialog() = default;
 
@@ -118,13 +119,6 @@ void ChannelPagesDialog::SetupWindow()
     for (QPushButton *button : channelButtons_)
         button->setFont(fixed);
     ShowPage(std::clamp(CurrentScreen, 0, channelorder::PageCount - 1));
-}
-
-void ChannelPagesDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        CenterWindowOnScreen(this);
 }
 
 void ChannelPagesDialog::GetChannelOrder(

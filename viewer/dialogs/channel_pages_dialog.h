@@ -132,8 +132,6 @@ protected:
     const channellists::ChannelFacts &Facts() const { return facts_; }
     std::int32_t Source() const { return source_; }
 
-    void showEvent(QShowEvent *event) override;
-
 private:
     void SetupWindow();
     void SavePage();

@@ -46,6 +46,7 @@ LumaroDlg::LumaroDlg(QWidget *parent, AccessCheck hasUserAccess)
     , hasUserAccess_(std::move(hasUserAccess))
 {
     ui_->setupUi(this);
+    CenterOnShow(this);
     const struct
     {
         QLineEdit *edit;
@@ -133,15 +134,6 @@ void LumaroDlg::SetupWindow()
     ui_->backupBox->setChecked(settings_.GetBackupsEnabled());
     ui_->coastdownBox->setChecked(settings_.GetCoastdownEnabled());
     UpdateControls();
-}
-
-void LumaroDlg::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        CenterWindowOnScreen(this);
-    }
 }
 
 void LumaroDlg::UpdateControls()

@@ -71,9 +71,6 @@ public:
     static constexpr const char *HelpFile = "Halvex";
     static constexpr std::uint32_t HelpContext = 848;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void SetupWindow();
     bool WriteSettings();
@@ -81,5 +78,4 @@ private:
     std::unique_ptr<Ui::LumaroSetupDialog> ui_;
     AccessCheck hasUserAccess_;
     LUMARO_SETTINGS::LumaroSettings settings_;
-    bool centred_ = false;
 };

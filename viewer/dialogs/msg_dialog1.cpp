@@ -7,7 +7,6 @@
 
 #include "ui_msg_dialog1.h"
 
-#include <QShowEvent>
 
 MSG_DIALOG1::MSG_DIALOG1(QWidget *parent, std::string &path, const std::string &caption,
                          const std::string &message, Browser browse)
@@ -18,6 +17,7 @@ MSG_DIALOG1::MSG_DIALOG1(QWidget *parent, std::string &path, const std::string &
     , browse_(std::move(browse))
 {
     ui_->setupUi(this);
+    CenterOnShow(this);
     setModal(true);
     if (!caption.empty())
         setWindowTitle(platform::qt::fromWindows1252(caption));
@@ -67,11 +67,4 @@ void MSG_DIALOG1::BrowseUpdateTarget()
     message_
             = channelordertext::ChannelOrderQuestion(channelordertext::FileKindName(path_), path_);
     ShowMessage();
-}
-
-void MSG_DIALOG1::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        CenterWindowOnScreen(this);
 }

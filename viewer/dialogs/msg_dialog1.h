@@ -40,9 +40,6 @@ public:
     QPushButton *CancelButton() const;
     QPushButton *BrowseButton() const;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void ShowMessage();
 

@@ -38,6 +38,7 @@ PAGE_SEL_DIALOG::PAGE_SEL_DIALOG(QWidget *parent, printsetup::PrintSettingsRecor
     , helpPath_(std::move(helpPath))
 {
     ui_->setupUi(this);
+    CenterOnShow(this);
     // The range texts take digits only, four at most.
     for (QLineEdit *edit : {ui_->fromEdit, ui_->toEdit}) {
         edit->setMaxLength(int(printsetup::PageTextSize));
@@ -151,15 +152,6 @@ void PAGE_SEL_DIALOG::SetupWindow()
     EnableRangeControls();
     EnableSections();
     ShowSelectedPrinter();
-}
-
-void PAGE_SEL_DIALOG::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        CenterWindowOnScreen(this);
-    }
 }
 
 void PAGE_SEL_DIALOG::EnableRangeControls()

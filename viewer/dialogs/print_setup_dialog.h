@@ -74,7 +74,6 @@ public:
     QString SelectedPrinterText() const;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void reject() override;
 
 private:
@@ -92,5 +91,4 @@ private:
     std::array<std::string, 10> groupNames_;
     std::array<bool, 10> groupHasChannels_;
     std::string helpPath_;
-    bool centred_ = false;
 };
