@@ -278,6 +278,13 @@ TEST(GeneratorLayout, LineSizeOptionIsWrittenAndShapesTheLines)
     EXPECT_TRUE(wide.isComment(10));
     EXPECT_TRUE(wide.expectedValue(1, 143).has_value()) << "transmission values start at 266";
     EXPECT_FALSE(wide.expectedValue(1, 171).has_value()) << "the last ones end past 300";
+
+    // Too short for the engine speed: what is calculated from it has no value either.
+    options.lineSize = 40;
+    const TestData narrow = qktestdata::generateEngineRun(options);
+    EXPECT_EQ(narrow.lines.at(0).size(), 40u);
+    EXPECT_FALSE(narrow.expectedValue(1, 1).has_value());
+    EXPECT_FALSE(narrow.expectedValue(1, 105).has_value());
 }
 
 TEST(GeneratorLayout, SameSeedGivesTheSameRunAndAnotherSeedAnotherOne)

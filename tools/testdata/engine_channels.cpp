@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qktestdata {
 namespace {
@@ -68,6 +69,9 @@ double interpolateSteps(double step, const std::array<double, TablePoints> &v, d
 {
     if (step == 0.0)
         return 0.0;
+    // A line too short to hold the speed gives no value, and no step index can be made of it.
+    if (!std::isfinite(value))
+        return std::numeric_limits<double>::quiet_NaN();
     const double quotient = std::trunc(value / step);
     const int k = static_cast<int>(std::clamp(quotient, 0.0, double(TablePoints - 2)));
     const double slope = (v[k + 1] - v[k]) / step;
