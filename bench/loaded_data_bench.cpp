@@ -65,8 +65,8 @@ float beFloat(std::string_view bytes, std::size_t offset)
 
 float controllerFloat(std::string_view bytes, std::size_t offset)
 {
-    return static_cast<float>(ControllerFloatToDouble(
-            qkbytes::readBE16(bytes, offset + 1), static_cast<std::uint8_t>(bytes[offset])));
+    return static_cast<float>(ControllerFloatToDouble(qkbytes::readBE16(bytes, offset + 1),
+                                                      static_cast<std::uint8_t>(bytes[offset])));
 }
 
 // What the baseline needs of one measured channel, taken from the configuration record.
@@ -82,7 +82,9 @@ struct Measured
 class Decoder
 {
 public:
-    Decoder(std::string_view config, std::string_view header) : config_(config), header_(header)
+    Decoder(std::string_view config, std::string_view header)
+        : config_(config)
+        , header_(header)
     {
         version_ = qkbytes::readBE16(header, 757);
     }
@@ -109,7 +111,8 @@ public:
             return count == 0 ? offset : beFloat(header_, entry + 4) / count + offset;
         }
         case 4: {
-            const std::int32_t r = 2 * static_cast<std::int16_t>(qkbytes::readBE16(line, 38 + 2 * i));
+            const std::int32_t r
+                    = 2 * static_cast<std::int16_t>(qkbytes::readBE16(line, 38 + 2 * i));
             const int k = 2 * static_cast<std::int8_t>(config_[channel.descriptor + 18])
                     + static_cast<std::int8_t>(config_[channel.descriptor + 17]);
             return qktestdata::currentLinearisedValue(k, r).value_or(0.0f);
@@ -206,7 +209,8 @@ int run()
         baselineSum = 0.0;
         const Decoder decoder(data.config, header);
         for (std::uint32_t line = 0; line < LineCount; ++line) {
-            const std::string_view bytesOfLine = file.substr(firstLine + line * lineSize, lineSize);
+            const std::string_view bytesOfLine
+                    = file.substr(firstLine + line * lineSize, lineSize);
             for (const Measured &channel : measured)
                 baselineSum += decoder.value(channel, bytesOfLine);
         }
@@ -230,7 +234,8 @@ int run()
         });
         if (sum == 0.0)
             std::printf("(no values)\n");
-        return std::max(0.0, withValue - frames) / (static_cast<double>(LineCount) * Repeats) * 1e9;
+        return std::max(0.0, withValue - frames) / (static_cast<double>(LineCount) * Repeats)
+                * 1e9;
     };
     const double torque = perValue(2);
     const double power = perValue(100);

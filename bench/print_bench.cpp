@@ -178,8 +178,7 @@ int run()
                     name, r.exitCode, r.pages, r.seconds, r.pages / r.seconds, r.peakKiB);
     std::printf("plain text of the 65,535-line table: %ld rows in %.3f s (%.1f pages' worth "
                 "per second at the printed rows per page)\n",
-                rows, textSeconds,
-                largeRun.pages > 0 ? largeRun.pages / textSeconds : 0.0);
+                rows, textSeconds, largeRun.pages > 0 ? largeRun.pages / textSeconds : 0.0);
     std::printf("targets: at least 100 pages per second; peak memory not growing with pages "
                 "(ratio %.2f for 10x the pages)\n",
                 smallRun.peakKiB > 0 ? double(largeRun.peakKiB) / smallRun.peakKiB : 0.0);

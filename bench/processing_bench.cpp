@@ -20,6 +20,8 @@
 #include "tools/testdata/qkd_image.h"
 #include "tools/testdata/test_data.h"
 
+#include "bench/bench_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -237,26 +239,6 @@ BENCHMARK(BM_FloorOnePassInMemory)
         ->Repetitions(Repetitions)
         ->ReportAggregatesOnly(true);
 
-// Keeps the medians (and the spread) of every benchmark to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Aggregate)
-                continue;
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-            if (run.aggregate_name == "stddev")
-                spreads[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> medians;
-    std::map<std::string, double> spreads;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -266,17 +248,8 @@ int main(int argc, char **argv)
     runUpImage();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ratio = [&](const char *job, const char *floor) {
-        if (!reporter.medians.count(job) || !reporter.medians.count(floor))
-            return;
-        std::printf("%s: median %.2f ms (stddev %.2f) against %s: median %.2f ms (stddev %.2f): "
-                    "ratio %.2f\n",
-                    job, reporter.medians[job], reporter.spreads[job], floor,
-                    reporter.medians[floor], reporter.spreads[floor],
-                    reporter.medians[job] / reporter.medians[floor]);
-    };
-    ratio("BM_SmoothEveryChannel", "BM_FloorOnePassInMemory");
-    ratio("BM_GridRunUp", "BM_FloorGridOnePass");
+    reporter.PrintRatio("BM_SmoothEveryChannel", "BM_FloorOnePassInMemory");
+    reporter.PrintRatio("BM_GridRunUp", "BM_FloorGridOnePass");
     benchmark::Shutdown();
     return 0;
 }

@@ -88,25 +88,25 @@ QLabel *makeGadget(QStatusBar *bar, int characters)
     return gadget;
 }
 
-// The commands of the menu, keys and tool bar whose parts of the viewer come later.
+// The commands of the menu, keys and tool bar whose parts of the viewer come later, with the
+// part that brings each.
 // clang-format off
 constexpr int LaterCommands[] = {
-    cmd::CM_SAVECURRENT, cmd::CM_SAVEANDVIEW, cmd::CM_SAVEANDVIEW_TB, cmd::CM_PRINTCURRENT,
-    cmd::CM_SAVEANDPRINT, cmd::CM_SAVEPRINTANDVIEW, cmd::CM_OVERLAYCURRENT,
-    cmd::CM_SAVEANDOVERLAY, cmd::CM_PLAYBACKCURRENT, cmd::CM_PLAYBACK_TB, cmd::CM_PRINTSAVED,
-    cmd::CM_OVERLAYSAVED, cmd::CM_PLAYBACKSAVED, cmd::CM_SAVEAS, cmd::CM_EXPORT,
-    cmd::CM_CUSTOMERDATAPACK, cmd::CM_AVERAGECOLUMNS,
-    cmd::CM_COLUMNS_TB, cmd::CM_AVERAGETESTS, cmd::CM_PROMPTDELETEFILES, cmd::CM_POSTPROCESS,
-    cmd::CM_LUMARO, cmd::CM_LUMAROSETUP, cmd::CM_TESTDESCRIPTION,
-    cmd::CM_PROMPTBEFORESAVE, cmd::CM_PROMPTDATABASE, cmd::CM_PROMPTBEFOREPRINT,
-    cmd::CM_PLOTWHENVIEWING, cmd::CM_AUTOOPEN, cmd::CM_AUTOOVERLAY, cmd::CM_AUTODATAREFRESH,
-    cmd::CM_PLOT, cmd::CM_TILEVERTICAL, cmd::CM_TILEVERTICAL_OTHER, cmd::CM_CURRENTDATA,
-    cmd::CM_CURRENTDATA_TB, cmd::CM_DATABASE, cmd::CM_DATABASE_TB, cmd::CM_COMMUNICATIONS,
-    cmd::CM_TOOLSCONFIGURE, cmd::CM_HELPCONTENTS, cmd::CM_HELPUSING, cmd::CM_WEBWHATSNEW,
-    cmd::CM_WEBPRODUCTINFO, cmd::CM_WEBFAQ, cmd::CM_WEBSUPPORT, cmd::CM_WEBHOME,
-    cmd::CM_FACTORYDEFAULTS, cmd::CM_HEADINGS, cmd::CM_RECORDLINE,
-    cmd::CM_PLOTTOGGLEALL, cmd::CM_PLOTCLEARALL, cmd::CM_PLOTMAXIMUMS, cmd::CM_PLOTCOMPAREMODE,
-    cmd::CM_PLOTCOLORMODE, cmd::CM_PLOTZOOM, cmd::CM_CONTEXTMENU, cmd::CM_NOACTION,
+    // The plot window: overlay (the overlay commands re-post themselves at most once to open
+    // it, then stop with a message), the plot toggle, tiling and the plot window's keys.
+    cmd::CM_OVERLAYCURRENT, cmd::CM_SAVEANDOVERLAY, cmd::CM_OVERLAYSAVED, cmd::CM_PLOT,
+    cmd::CM_TILEVERTICAL, cmd::CM_TILEVERTICAL_OTHER, cmd::CM_PLOTTOGGLEALL,
+    cmd::CM_PLOTCLEARALL, cmd::CM_PLOTMAXIMUMS, cmd::CM_PLOTCOMPAREMODE, cmd::CM_PLOTCOLORMODE,
+    cmd::CM_PLOTZOOM,
+    // Averaging: the column window and the averaging of tests.
+    cmd::CM_AVERAGECOLUMNS, cmd::CM_COLUMNS_TB, cmd::CM_AVERAGETESTS, cmd::CM_PROMPTDELETEFILES,
+    // Post Process.
+    cmd::CM_POSTPROCESS,
+    // The Tools editor (Configure...).
+    cmd::CM_TOOLSCONFIGURE,
+    // The data window's command enabler and its posted messages: its context menu and the
+    // message answered with nothing.
+    cmd::CM_CONTEXTMENU, cmd::CM_NOACTION,
 };
 // clang-format on
 
@@ -203,6 +203,7 @@ void ostrelApp::InitMainWindow()
     });
 
     BuildToolBar(frame_);
+    InstallMenuUpdates();
 }
 
 void ostrelApp::ObserveDocument()
@@ -249,7 +250,6 @@ void ostrelApp::BuildCommandTable()
     });
     commands_.Add(CM_VIEWSTATUSBAR, [this](int id) { ToggleBar(statusBar_, id); });
     commands_.Add(CM_VIEWTOOLBAR, [this](int id) { ToggleBar(toolBar_, id); });
-    commands_.Add(CM_CLOSEDATA, [this](int) { CmCloseData(); });
     commands_.Add(CM_FORWARDTOMAIN, [this](int) { CmForwardToMainProgram(); });
     commands_.Add(CM_REBUILDTOOLS, [this](int) {
         if (frame_ == nullptr)
@@ -265,18 +265,12 @@ void ostrelApp::BuildCommandTable()
     });
 
     // What needs a shown test is enabled while the viewer names one.
+    AddSaveCommands();
     const auto shown = [this] { return !shownFileLabel_.empty(); };
     commands_.Add(
             CM_PRINT, [this](int) { CmPrint(); }, shown);
     commands_.Add(
             CM_PRINTSETUP, [this](int) { CmPrintSetup(); }, shown);
-    commands_.Add(
-            CM_CHANNELORDER,
-            [this](int) {
-                if (dataWindow_ != nullptr)
-                    dataWindow_->OpenChannelDialog();
-            },
-            shown);
     commands_.Add(
             CM_SPECIFICATIONS,
             [this](int) {
@@ -285,10 +279,10 @@ void ostrelApp::BuildCommandTable()
             },
             shown);
 
+    // Close, the channel order, the screens, the preferences, the other programs, help.
+    AddMenuCommands();
     // The commands whose parts of the viewer come later: shown, disabled.
     for (int id : LaterCommands)
-        commands_.Reserve(id);
-    for (int id = CM_SCREEN_FIRST; id <= CM_SCREEN_LAST; ++id)
         commands_.Reserve(id);
 }
 

@@ -18,6 +18,7 @@ class PAGE_SEL_DIALOG;
 class PrintJob;
 class QKTPrinter;
 class QAction;
+class QDialog;
 class QLabel;
 class QStatusBar;
 class QToolBar;
@@ -149,6 +150,114 @@ private:
     PAGE_SEL_DIALOG *printDialog_ = nullptr; // while Print Setup runs
     PrintSetupRunner printSetupRunner_;
     std::vector<std::unique_ptr<PrintJob>> printJobs_;
+
+    // Application menu commands (ostrel_app_commands.cpp, ostrel_app_preferences.cpp).
+public:
+    // Close, with the live update switched off (and the user told) first.
+    void CmCloseDataCommand();
+    // Channel order, or with Shift held the factory defaults.
+    void CmChannelOrder();
+    void CmRestoreFactoryDefaults();
+    // The question answered Yes: the viewer's settings, the plot settings files and
+    // "X-axis Unsorted". False when a part could not be restored (the user was told).
+    bool RestoreFactoryDefaults();
+    void CmScreen(int id);
+    void UpdateScreenButtons(int id);
+    void CmShowCurrentData();
+    void CmShowDatabase();
+    void CmCommunications();
+    void CmRecordDataLine();
+    void ToggleAutoDataRefresh();
+    void CmPrintCurrentTest();
+    void CmPrintSavedTest();
+    void CmPlaybackCurrentTest();
+    void CmPlaybackSavedTest();
+    void CmPlaybackButton();
+    void PlaybackFile(const std::string &path);
+    bool IsSavedFileShown() const;
+    void CmCustomerDataPack();
+    void CmLumaro();
+    void CmLumaroSetup();
+    void CmHeadings();
+    void CmTestDescription();
+    void CmHelpContents();
+    void CmHelpUsing();
+    void CmWebLink(int id);
+    // The preferences: each value read with its default (written when missing) and turned.
+    void TogglePreference(int id);
+    void ToggleLibraryFlag(std::uint32_t parameter);
+    // Writes "true" or "false" under a value name of Applications\Halvex.
+    static bool WriteHalvexFlag(const std::string &name, bool on);
+    // The menu's check marks, the channel order item's text (Shift) and every item's enabling,
+    // as the settings and the shown test now stand; run whenever a menu opens.
+    void UpdateCommandItems();
+
+    // Replaceable by tests: the modal runs of the dialogs (exec otherwise), the Shift key, the
+    // opener of web addresses, the pause after starting the main test program, the Lumaro
+    // client's file dialog.
+    using DialogRunner = std::function<int(QDialog &dialog)>;
+    void SetDialogRunner(DialogRunner runner) { dialogRunner_ = std::move(runner); }
+    void SetShiftState(std::function<bool()> state) { shiftState_ = std::move(state); }
+    // Web addresses and the files Lumaro... processed go to the desktop's opener.
+    void SetDesktopOpener(std::function<bool(const std::string &target)> opener)
+    {
+        desktopOpener_ = std::move(opener);
+    }
+    void SetStartPause(std::function<void(int ms)> pause) { startPause_ = std::move(pause); }
+    using LumaroProcessor = std::function<bool(const std::string &path)>;
+    void SetLumaroProcessor(LumaroProcessor processor) { lumaroProcessor_ = std::move(processor); }
+
+private:
+    void AddMenuCommands();
+    void InstallMenuUpdates();
+    bool ShiftHeld() const;
+    int RunDialog(QDialog &dialog);
+    // The link is live and the controller holds recorded lines, or there is no controller
+    // (system type 99), whose example data stand for them.
+    bool Savable() const;
+    bool DatabaseOn() const;
+    // Places the text in a transmit slot and sends or posts the notice with it; the slot is
+    // freed again when the notice did not arrive.
+    void NotifyWithSlot(std::uint32_t window, std::uint32_t message, const std::string &text,
+                        bool send);
+    DialogRunner dialogRunner_;
+    std::function<bool()> shiftState_;
+    std::function<bool(const std::string &target)> desktopOpener_;
+    std::function<void(int ms)> startPause_;
+    LumaroProcessor lumaroProcessor_;
+
+    // Saving and export.
+public:
+    // The controller's recorded data (with system type 99 the "Example Memory Data" file) as a
+    // new QKD file under the proposed numbered name or the one chosen in the dialog, then the
+    // Lumaro filter, the view when asked. True only when a file was made.
+    bool SaveRecordedData(bool viewAfterSaving);
+    // The first free "<Data>\\<FName><number>.QKD" from "Man. Inc. Data Number" up: the name in
+    // result and the number used; -1 and an empty result when no name can be proposed.
+    int DefaultDataFileName(std::string &result);
+    // The shown saved file copied to a new name, which becomes the shown file.
+    void SaveTestAs();
+    // The shown test as a comma separated text file, opened by the desktop unless Shift is held.
+    void ExportCsv();
+    // Save, the combined save commands, Save As and Export in the command table.
+    void AddSaveCommands();
+    // The save dialogs (Save Recorded Data, Save Test As, Export); Qt's unless a test replaced it.
+    // The runner is a SaveDialogRunner (viewer/dialogs/save_file_dialog.h).
+    using SaveRunner = std::function<bool(QWidget *, OpenFileData &, const std::string &)>;
+    void SetSaveDialog(SaveRunner runner) { saveDialog_ = std::move(runner); }
+    // Opens an exported file; the desktop's "open" unless a test replaced it.
+    void SetExportOpener(std::function<void(const std::string &path)> opener)
+    {
+        exportOpener_ = std::move(opener);
+    }
+    // The last file SaveRecordedData made.
+    const std::string &LastSavedPath() const { return lastSavedPath_; }
+
+private:
+    bool RunSaveDialog(QWidget *parent, OpenFileData &data, const std::string &title);
+    SaveRunner saveDialog_;
+    std::function<void(const std::string &path)> exportOpener_;
+    std::string lastSavedPath_;
 };
 
 // The application object of the running viewer; null when none exists.

@@ -1,6 +1,7 @@
 #include "viewer/core/channel_order_texts.h"
 
 #include "datamodel/text_helpers.h"
+#include "platform/files.h"
 #include "support/file_helpers.h"
 
 #include <cstdio>
@@ -8,22 +9,6 @@
 namespace channelordertext {
 
 namespace {
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 std::string_view fileName(std::string_view path)
 {
@@ -61,7 +46,7 @@ std::string_view FileKindName(std::string_view path)
 {
     const std::string_view extension = PathExtension(path);
     for (const FileKind &kind : ChannelOrderFileKinds) {
-        if (equalsIgnoringCase(kind.extension, extension))
+        if (platform::equalsIgnoringCase(kind.extension, extension))
             return kind.name;
     }
     return ChannelOrderFileKinds.front().name;
@@ -71,7 +56,7 @@ bool IsChannelOrderFile(std::string_view path)
 {
     const std::string_view extension = PathExtension(path);
     for (const FileKind &kind : ChannelOrderFileKinds) {
-        if (equalsIgnoringCase(kind.extension, extension))
+        if (platform::equalsIgnoringCase(kind.extension, extension))
             return true;
     }
     return false;

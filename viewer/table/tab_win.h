@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class CHANNEL_DIALOG;
 class CONST_DIALOG;
@@ -104,6 +105,15 @@ public:
     // Another page is shown: the table starts again at its first column, and the open dialogs
     // show the page too.
     void OnShowScreen(int page);
+
+    // The comma separated export of the shown test (tab_win_csv.cpp). ExportCsvFile writes a
+    // new file that takes the path's name only once it is whole, with the live feed paused
+    // meanwhile; false after its box ("Unable to open file." or "Unable to write file."), with
+    // nothing left at the path but what was there. WriteCsvFile hands the bytes, line by line,
+    // to the sink, making each test line the library's current loaded frame in turn; false when
+    // the sink refused a write.
+    bool ExportCsvFile(const std::string &path);
+    bool WriteCsvFile(const std::function<bool(std::string_view bytes)> &sink);
 
 signals:
     // Set-up is done: requests held meanwhile can run.

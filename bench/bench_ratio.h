@@ -1,0 +1,42 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+// The console report of repeated benchmarks, keeping each one's median and spread so that the
+// program can print, at the end, how a job compares with its floor.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Aggregate)
+                continue;
+            if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.aggregate_name == "stddev")
+                spreads[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+
+    // "job: median … (stddev …) against floor: median … (stddev …): ratio …"; nothing when
+    // either did not run.
+    void PrintRatio(const std::string &job, const std::string &floor)
+    {
+        if (!medians.count(job) || !medians.count(floor))
+            return;
+        std::printf("%s: median %.2f ms (stddev %.2f) against %s: median %.2f ms (stddev %.2f): "
+                    "ratio %.2f\n",
+                    job.c_str(), medians[job], spreads[job], floor.c_str(), medians[floor],
+                    spreads[floor], medians[job] / medians[floor]);
+    }
+
+    std::map<std::string, double> medians;
+    std::map<std::string, double> spreads;
+};
