@@ -56,9 +56,10 @@ protected:
 
     void TearDown() override
     {
-        if (mainProgram_ != 0) {
+        if (mainProgram_) {
             Mx610->SetWinHandle(0, 2);
-            platform::destroyWindow(mainProgram_);
+            mainProgram_->kill();
+            mainProgram_->wait(5000);
         }
         ViewerTest::TearDown();
     }
@@ -137,19 +138,46 @@ protected:
         EXPECT_GT(compared, 100);
     }
 
-    // A window standing in for the main test program, registered as program 2.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> &registerMainProgram()
+    // The stand-in main test program: another process, registered as program 2, that writes
+    // down every message it gets.
+    void startMainProgram()
     {
-        static std::vector<std::pair<std::uint32_t, std::uint32_t>> received;
-        received.clear();
-        mainProgram_
-                = platform::createWindow("MainTest", "Main test", [](const platform::Message &m) {
-                      received.emplace_back(m.message, m.lParam);
-                      return std::int32_t(0);
-                  });
-        EXPECT_NE(mainProgram_, 0u);
-        Mx610->SetWinHandle(mainProgram_, 2);
-        return received;
+        mainRecord_ = file("main.record");
+        auto process = platform::startProcess(
+                QK_STAND_IN_PEER, {"--class", "MainTest", "--record", mainRecord_.string()});
+        ASSERT_TRUE(process) << "cannot start " << QK_STAND_IN_PEER;
+        mainProgram_ = std::move(*process);
+        ASSERT_TRUE(qktest::waitFor([] { return platform::findWindow("MainTest") != 0; }))
+                << "the stand-in main test program made no window";
+        mainWindow_ = platform::findWindow("MainTest");
+        Mx610->SetWinHandle(mainWindow_, 2);
+    }
+
+    // What the main test program got up to a marker posted to it now: every message the
+    // viewer sent before is then in the record, and nothing after it counts.
+    std::vector<std::string> mainProgramGot()
+    {
+        constexpr std::uint32_t Marker = platform::WM_USER + 999;
+        platform::postMessage(mainWindow_, Marker, ++markers_, 0);
+        const std::string marker
+                = "posted " + std::to_string(Marker) + " " + std::to_string(markers_) + " 0";
+        std::vector<std::string> got;
+        EXPECT_TRUE(qktest::waitFor([&] {
+            got.clear();
+            std::ifstream record(mainRecord_);
+            bool marked = false;
+            for (std::string line; std::getline(record, line);) {
+                if (line == marker)
+                    marked = true;
+                else if (!line.starts_with("started"))
+                    got.push_back(line);
+            }
+            return marked;
+        })) << "the stand-in main test program did not get its marker";
+        std::erase_if(got, [](const std::string &line) {
+            return line.starts_with("posted " + std::to_string(Marker) + " ");
+        });
+        return got;
     }
 
     // The boxes shown since the last mark.
@@ -162,7 +190,10 @@ protected:
     }
 
     hosttest::TestFile test_;
-    platform::WindowHandle mainProgram_ = 0;
+    std::optional<platform::Process> mainProgram_;
+    platform::WindowHandle mainWindow_ = 0;
+    fs::path mainRecord_;
+    int markers_ = 0;
     std::size_t mark_ = 0;
 };
 
@@ -395,7 +426,7 @@ TEST_F(SaveRecordedDataTest, WithoutAControllerTheExampleDataAreCopiedAndTheMain
     ASSERT_TRUE(qktest::waitFor([] { return Mx610->GetSystemType() == 99; }));
     const fs::path example = writeTest("Example", 30);
     ostrelApp &app = startViewer();
-    auto &received = registerMainProgram();
+    startMainProgram();
 
     // No example data: nothing is made, nothing advances, nobody is told.
     EXPECT_FALSE(app.SaveRecordedData(false));
@@ -404,8 +435,7 @@ TEST_F(SaveRecordedDataTest, WithoutAControllerTheExampleDataAreCopiedAndTheMain
     EXPECT_FALSE(fs::exists(data("DATA1.QKD")));
     EXPECT_EQ(param(regparam::ManIncDataNumber), "");
     EXPECT_EQ(param(regparam::LastSaveFName), "");
-    platform::processPendingMessages();
-    EXPECT_TRUE(received.empty());
+    EXPECT_TRUE(mainProgramGot().empty());
 
     setParam(regparam::ExampleMemoryData, example.string());
     markBoxes();
@@ -416,13 +446,9 @@ TEST_F(SaveRecordedDataTest, WithoutAControllerTheExampleDataAreCopiedAndTheMain
     EXPECT_EQ(param(regparam::LastSaveFName), "DATA1");
     EXPECT_EQ(app.Document().FilePath(), suitePath("DATA1.QKD"));
     EXPECT_EQ(recordedDataRequests(), 0) << "no transfer without a controller";
-    EXPECT_TRUE(qktest::waitFor([&] {
-        platform::processPendingMessages();
-        return !received.empty();
-    }));
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> notice {
-            {qklib::MainProgramNotifyMessage, 0}};
-    EXPECT_EQ(received, notice);
+    const std::vector<std::string> notice {
+            "posted " + std::to_string(qklib::MainProgramNotifyMessage) + " 0 0"};
+    EXPECT_EQ(mainProgramGot(), notice);
 
     // The example file chosen as the target would be copied onto itself: refused.
     ASSERT_TRUE(SetSuiteRegString(OstrelSettingsKey, "Prompt before save", "true"));
@@ -431,15 +457,13 @@ TEST_F(SaveRecordedDataTest, WithoutAControllerTheExampleDataAreCopiedAndTheMain
         return true;
     });
     const std::string before = bytesOf(example);
-    received.clear();
     markBoxes();
     EXPECT_FALSE(app.SaveRecordedData(false));
     ASSERT_EQ(newBoxes().size(), 1u);
     EXPECT_EQ(newBoxes()[0].text, "Unable to create file " + example.string());
     EXPECT_EQ(bytesOf(example), before);
     EXPECT_EQ(param(regparam::LastSaveFName), "DATA1");
-    platform::processPendingMessages();
-    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(mainProgramGot(), notice) << "no second notice";
 }
 
 TEST_F(SaveRecordedDataTest, BadSettingsAreRefusedWithAMessage)
