@@ -187,8 +187,8 @@ void ostrelApp::CmForwardToMainProgram()
 void ostrelApp::CmCloseData()
 {
     if (document_) {
-        // Switching the live update off tells the user so once Auto Data Refresh has its own
-        // command; here it goes off quietly.
+        // Quietly here: the Close command tells the user first (CmCloseDataCommand); a view
+        // that fails needs no second word.
         if (document_->AutoRefresh())
             SwitchAutoRefreshOff();
         document_->Clear();
