@@ -225,5 +225,8 @@ int main(int argc, char **argv)
     seed("print_holder_mark", "viewer", "holder.4242.123456789");
     seed("print_holder_mark", "no-start-time", "holder.17.0");
     seed("print_holder_mark", "copy", "Cell run.QKD");
+    seed("plot_prop", "whole",
+         std::string("\x04\x03\x02\x01\x01\xFB\xFF\xFF\xFF\x01\x02\x03\x04\x05", 14));
+    seed("plot_prop", "short", std::string("\x04\x03\x02\x01\x07\x01", 6));
     return 0;
 }
