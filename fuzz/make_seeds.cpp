@@ -11,6 +11,7 @@
 #include "support/test_group.h"
 #include "tools/testdata/qkd_image.h"
 #include "tools/testdata/test_data.h"
+#include "viewer/plot/chart/chart_settings_block.h"
 
 #include "platform/files.h"
 #include "support/registry_values.h"
@@ -228,5 +229,20 @@ int main(int argc, char **argv)
     seed("plot_prop", "whole",
          std::string("\x04\x03\x02\x01\x01\xFB\xFF\xFF\xFF\x01\x02\x03\x04\x05", 14));
     seed("plot_prop", "short", std::string("\x04\x03\x02\x01\x07\x01", 6));
+    const auto chartBlock = [](const ChartLook &look) {
+        const chartsettings::Block block = chartsettings::encode(look);
+        return std::string(reinterpret_cast<const char *>(block.data()), block.size());
+    };
+    ChartLook chartLook;
+    seed("chart_settings", "defaults", chartBlock(chartLook));
+    chartLook.gridStyle = 3;
+    chartLook.gridGrey = 220;
+    chartLook.legendCorner = 2;
+    chartLook.lineWidth = 10;
+    seed("chart_settings", "changed", chartBlock(chartLook));
+    std::string wild = chartBlock(chartLook);
+    wild[8] = '\x7F'; // the grid style out of its range
+    seed("chart_settings", "value-out-of-range", wild);
+    seed("chart_settings", "short", chartBlock(chartLook).substr(0, 775));
     return 0;
 }
