@@ -54,6 +54,9 @@ protected:
                             "them): "
                          << (xvfb.empty() ? "Xvfb " : "") << (xdotool_.empty() ? "xdotool" : "")
                          << " not found";
+        // The table alone is looked at here: the plot window that a view opens once the menu
+        // has stored "Plot when viewing" has tests of its own.
+        ASSERT_TRUE(SetSuiteRegString(OstrelSettingsKey, "Plot when viewing", "false"));
         display_.emplace(xvfb, xdotool_);
         std::string why;
         ASSERT_TRUE(display_->start(workDir() / "screen", &why)) << why;

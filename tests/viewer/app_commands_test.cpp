@@ -104,7 +104,7 @@ TEST_F(AppCommandsTest, EachCommandIsEnabledWhenItsRuleSays)
             {CM_OVERLAYCURRENT, false, false},
             {CM_SAVEANDOVERLAY, false, false},
             {CM_OVERLAYSAVED, false, false},
-            {CM_PLOT, false, false},
+            {CM_PLOT, false, true},
             {CM_TILEVERTICAL, false, false},
             {CM_AVERAGECOLUMNS, false, false},
             {CM_POSTPROCESS, false, false},
@@ -135,7 +135,7 @@ TEST_F(AppCommandsTest, EachCommandIsEnabledWhenItsRuleSays)
     // The menu items follow when a menu opens.
     app.UpdateCommandItems();
     EXPECT_TRUE(app.Frame()->CommandAction(CM_DATABASE)->isEnabled());
-    EXPECT_FALSE(app.Frame()->CommandAction(CM_PLOT)->isEnabled());
+    EXPECT_FALSE(app.Frame()->CommandAction(CM_TILEVERTICAL)->isEnabled());
 }
 
 TEST_F(AppCommandsTest, PreferenceTogglesTurnTheirValuesAndCheckMarks)

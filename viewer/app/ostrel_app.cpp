@@ -94,7 +94,7 @@ QLabel *makeGadget(QStatusBar *bar, int characters)
 constexpr int LaterCommands[] = {
     // The plot window: overlay (the overlay commands re-post themselves at most once to open
     // it, then stop with a message), the plot toggle, tiling and the plot window's keys.
-    cmd::CM_OVERLAYCURRENT, cmd::CM_SAVEANDOVERLAY, cmd::CM_OVERLAYSAVED, cmd::CM_PLOT,
+    cmd::CM_OVERLAYCURRENT, cmd::CM_SAVEANDOVERLAY, cmd::CM_OVERLAYSAVED,
     cmd::CM_TILEVERTICAL, cmd::CM_TILEVERTICAL_OTHER, cmd::CM_PLOTTOGGLEALL,
     cmd::CM_PLOTCLEARALL, cmd::CM_PLOTMAXIMUMS, cmd::CM_PLOTCOMPAREMODE, cmd::CM_PLOTCOLORMODE,
     cmd::CM_PLOTZOOM,
@@ -276,6 +276,17 @@ void ostrelApp::BuildCommandTable()
             [this](int) {
                 if (dataWindow_ != nullptr)
                     dataWindow_->OpenSpecDialog();
+            },
+            shown);
+    // The plot window, opened and closed in turn; its menu item is checked while it is open.
+    commands_.Add(
+            CM_PLOT,
+            [this](int) {
+                if (dataWindow_ == nullptr)
+                    return;
+                dataWindow_->ShowPlotWindow(dataWindow_->IsPlotWindowOpen() ? 0 : 1);
+                if (frame_ != nullptr)
+                    frame_->CheckMenuItem(CM_PLOT, dataWindow_->IsPlotWindowOpen());
             },
             shown);
 

@@ -258,6 +258,8 @@ void ostrelApp::UpdateCommandItems()
         return;
     using namespace cmd;
     frame_->CheckMenuItem(CM_PROMPTBEFORESAVE, viewerFlag(appcmd::PromptBeforeSave));
+    // The plot window can also close by its own close box or with the data.
+    frame_->CheckMenuItem(CM_PLOT, dataWindow_ != nullptr && dataWindow_->IsPlotWindowOpen());
     frame_->CheckMenuItem(CM_PROMPTBEFOREPRINT, viewerFlag(appcmd::PromptBeforePrint));
     frame_->CheckMenuItem(CM_PLOTWHENVIEWING, viewerFlag(appcmd::PlotWhenViewing));
     frame_->CheckMenuItem(CM_PROMPTDATABASE, appcmd::IsTrueText(databasePromptText()));

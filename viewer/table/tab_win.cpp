@@ -218,6 +218,9 @@ std::int32_t TAB_WIN::WindowProc(const platform::Message &message)
     case viewermsg::SetupDoneMessage:
         emit setupFinished();
         return 0;
+    case viewermsg::PlotWindowMessage:
+        ShowPlotWindow(static_cast<int>(message.wParam));
+        return 0;
     default:
         return 0;
     }

@@ -18,6 +18,8 @@ class QDialog;
 class TableCanvas;
 class TableScrollBars;
 class TestDocument;
+class ChartControl;
+class TDrawWindow;
 
 namespace platform::qt {
 class WidgetWindow;
@@ -115,6 +117,15 @@ public:
     bool ExportCsvFile(const std::string &path);
     bool WriteCsvFile(const std::function<bool(std::string_view bytes)> &sink);
 
+    // The plot window (tab_win_plot.cpp), owned by this window: wParam 0 closes an open one and
+    // activates the main frame; any other value opens, shows and focuses one unless it is open.
+    // The factory makes its chart (the real chart when empty); clearing the data closes it.
+    using PlotChartFactory = std::function<std::unique_ptr<ChartControl>(QWidget *window)>;
+    void ShowPlotWindow(int wParam);
+    bool IsPlotWindowOpen() const { return plotWindow_ != nullptr; }
+    TDrawWindow *PlotWindow() const { return plotWindow_; }
+    void SetPlotChartFactory(PlotChartFactory factory) { plotChartFactory_ = std::move(factory); }
+
 signals:
     // Set-up is done: requests held meanwhile can run.
     void setupFinished();
@@ -173,4 +184,6 @@ private:
     CONST_DIALOG *specDialog_ = nullptr;
     ModalRunner modalRunner_;
     bool showingScreen_ = false; // OnShowScreen is running: a dialog's answer is no new page
+    TDrawWindow *plotWindow_ = nullptr; // a child object: Qt deletes it with this window
+    PlotChartFactory plotChartFactory_;
 };

@@ -1,0 +1,54 @@
+#include "viewer/table/tab_win.h"
+
+#include "viewer/core/viewer_globals.h"
+#include "viewer/document/overlay_slots.h"
+#include "viewer/document/test_document.h"
+#include "viewer/plot/chart/qcp_chart.h"
+#include "viewer/plot/draw_window.h"
+
+#include <QGuiApplication>
+#include <QMetaObject>
+
+void TAB_WIN::ShowPlotWindow(int wParam)
+{
+    if (wParam == 0) {
+        if (plotWindow_ == nullptr)
+            return;
+        TDrawWindow *window = plotWindow_;
+        plotWindow_ = nullptr;
+        window->EvDestroy();
+        window->hide();
+        window->deleteLater();
+        if (QWidget *frame = this->window()) {
+            frame->activateWindow();
+            frame->raise();
+        }
+        return;
+    }
+    if (plotWindow_ != nullptr)
+        return;
+    PlotChartFactory factory = plotChartFactory_;
+    if (!factory)
+        factory = [](QWidget *parent) -> std::unique_ptr<ChartControl> {
+            return std::make_unique<QcpChart>(parent, parent->rect());
+        };
+    // The data window is the owner: the plot window stays above it and goes with it.
+    plotWindow_ = new TDrawWindow(this, std::move(factory), [] {
+        return bool(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+    });
+    TDrawWindow *window = plotWindow_;
+    window->setOverlays(overlay::BoundOverlayLibrary(document_.Library()),
+                        [this] { return document_.FilePath(); });
+    window->setCloseRequest([this] {
+        QMetaObject::invokeMethod(
+                this, [this] { ShowPlotWindow(0); }, Qt::QueuedConnection);
+    });
+    // The connections go with the window.
+    connect(&document_, &TestDocument::cleared, window, [this] { ShowPlotWindow(0); });
+    connect(&document_, &TestDocument::loadFinished, window,
+            [window] { window->MainFileChanged(CurrentScreen); });
+    window->SetupWindow(CurrentScreen);
+    window->show();
+    window->activateWindow();
+    window->setFocus();
+}
