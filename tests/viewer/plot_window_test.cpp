@@ -399,9 +399,13 @@ protected:
                     titles.push_back(title);
                     EXPECT_TRUE(several);
                     EXPECT_EQ(data.filter, TestDataFilter);
+                    startFolders.push_back(data.initialFolder);
+                    proposed.push_back(data.fileName);
                     chosen = choose;
                     return !choose.empty();
                 });
+        window->setOverlayDialogStart([] { return std::string("/data/views"); },
+                                      [this] { return lastSave; });
         files.Interface().load("/data/main.QKD");
         return window;
     }
@@ -439,6 +443,9 @@ protected:
     FakeFiles files {{{"/data/main.QKD", 100}, {"/data/a.QKD", 300}, {"/data/b.QKD", 50}}};
     std::vector<std::string> choose;
     std::vector<std::string> titles;
+    std::vector<std::string> startFolders;
+    std::vector<std::string> proposed;
+    std::string lastSave = "DATA7";
     std::vector<int> builds;
 };
 
@@ -454,6 +461,8 @@ TEST_F(PlotOverlayTest, MenuAddsTogglesAndClearsOverlays)
     choose = {"/data/a.QKD", "/data/b.QKD"};
     trigger(*window, 2544);
     EXPECT_EQ(titles, std::vector<std::string>({"Overlay Test(s)..."}));
+    EXPECT_EQ(startFolders, std::vector<std::string>({"/data/views"}));
+    EXPECT_EQ(proposed, std::vector<std::string>({"DATA7"}));
     EXPECT_EQ(builds, std::vector<int>({3}));
     // The last chosen goes to slot 1.
     EXPECT_EQ(menuTexts(*window),

@@ -166,6 +166,7 @@ void ostrelApp::InitMainWindow()
 {
     document_ = std::make_unique<TestDocument>(library_);
     dataWindow_ = new TAB_WIN(*document_);
+    dataWindow_->SetViewFolder([this] { return lastFolder_; });
     frame_ = new SDIDecFrame(commands_, dataWindow_, MainTitle);
     ObserveDocument();
 

@@ -79,6 +79,10 @@ bool TDrawWindow::OverlayCommand(int id, int page)
         OpenFileData data;
         data.filter = std::string(TestDataFilter);
         data.defaultExtension = "QKD";
+        if (dialogFolder_)
+            data.initialFolder = dialogFolder_();
+        if (dialogLastSave_)
+            data.fileName = overlay::ProposedOverlayName(dialogLastSave_());
         std::vector<std::string> chosen;
         const bool ok = dialogRunner_
                 ? dialogRunner_(data, std::string(overlay::OpenTitle), true, chosen)

@@ -44,6 +44,14 @@ public:
     // The Overlay menu's commands: open 2544, slots 2551-2559, main file 4000, toggle all 2560,
     // clear all 2578. False for another id.
     bool OverlayCommand(int id, int page);
+    // Where the overlay open dialog starts: the viewer's view folder and the last saved test's
+    // name ("Last Save FName"), asked each time the dialog opens.
+    void setOverlayDialogStart(std::function<std::string()> folder,
+                               std::function<std::string()> lastSaveName)
+    {
+        dialogFolder_ = std::move(folder);
+        dialogLastSave_ = std::move(lastSaveName);
+    }
     // The data window shows another file.
     void MainFileChanged(int page);
     const overlay::OverlaySlots *overlays() const { return overlays_ ? &*overlays_ : nullptr; }
@@ -87,6 +95,8 @@ private:
     std::optional<overlay::OverlaySlots> overlays_;
     std::function<std::string()> mainPath_;
     FileListDialogRunner dialogRunner_;
+    std::function<std::string()> dialogFolder_;
+    std::function<std::string()> dialogLastSave_;
     bool open_ = false; // set up and not yet destroyed
     QWidget *client_ = nullptr; // below the menu bar; the chart covers it
     QMenu *overlayMenu_ = nullptr;

@@ -125,6 +125,8 @@ public:
     bool IsPlotWindowOpen() const { return plotWindow_ != nullptr; }
     TDrawWindow *PlotWindow() const { return plotWindow_; }
     void SetPlotChartFactory(PlotChartFactory factory) { plotChartFactory_ = std::move(factory); }
+    // The folder the viewer opens saved tests in, where the plot window's overlay dialog starts.
+    void SetViewFolder(std::function<std::string()> folder) { viewFolder_ = std::move(folder); }
 
 signals:
     // Set-up is done: requests held meanwhile can run.
@@ -186,4 +188,5 @@ private:
     bool showingScreen_ = false; // OnShowScreen is running: a dialog's answer is no new page
     TDrawWindow *plotWindow_ = nullptr; // a child object: Qt deletes it with this window
     PlotChartFactory plotChartFactory_;
+    std::function<std::string()> viewFolder_;
 };

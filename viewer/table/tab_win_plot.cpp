@@ -6,6 +6,8 @@
 #include "viewer/plot/chart/qcp_chart.h"
 #include "viewer/plot/draw_window.h"
 
+#include "datamodel/registry_param_ids.h"
+
 #include <QGuiApplication>
 #include <QMetaObject>
 
@@ -39,6 +41,9 @@ void TAB_WIN::ShowPlotWindow(int wParam)
     TDrawWindow *window = plotWindow_;
     window->setOverlays(overlay::BoundOverlayLibrary(document_.Library()),
                         [this] { return document_.FilePath(); });
+    window->setOverlayDialogStart(viewFolder_, [this] {
+        return regparam::Read(document_.Library(), regparam::LastSaveFName);
+    });
     window->setCloseRequest([this] {
         QMetaObject::invokeMethod(
                 this, [this] { ShowPlotWindow(0); }, Qt::QueuedConnection);
