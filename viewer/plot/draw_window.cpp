@@ -18,6 +18,21 @@
 
 namespace {
 
+// The eight chart properties that PLOTPROP.DAT keeps, as the chart has them now.
+plotsettings::PlotPropRecord ChartProperties(const ChartControl &chart)
+{
+    plotsettings::PlotPropRecord r;
+    r.property3095 = chart.PEnget(3095);
+    r.property2245 = std::uint8_t(chart.PEnget(2245) != 0);
+    r.property3105 = chart.PEnget(3105);
+    r.property3115 = std::uint8_t(chart.PEnget(3115));
+    r.property3635 = std::uint8_t(chart.PEnget(3635));
+    r.property3125 = std::uint8_t(chart.PEnget(3125));
+    r.property3220 = std::uint8_t(chart.PEnget(3220));
+    r.property3202 = std::uint8_t(chart.PEnget(3202));
+    return r;
+}
+
 constexpr std::string_view PlacementValue = "PlotWinSizePos";
 
 std::string TempFolder()
@@ -328,15 +343,7 @@ void TDrawWindow::LoadChartFiles()
     }
     if (const auto path = plotsettings::ChartFilePath(temp, plotsettings::PropertyFileName)) {
         if (const auto bytes = platform::readWholeFile(*path, 4096)) {
-            plotsettings::PlotPropRecord r;
-            r.property3095 = chart_->PEnget(3095);
-            r.property2245 = std::uint8_t(chart_->PEnget(2245) != 0);
-            r.property3105 = chart_->PEnget(3105);
-            r.property3115 = std::uint8_t(chart_->PEnget(3115));
-            r.property3635 = std::uint8_t(chart_->PEnget(3635));
-            r.property3125 = std::uint8_t(chart_->PEnget(3125));
-            r.property3220 = std::uint8_t(chart_->PEnget(3220));
-            r.property3202 = std::uint8_t(chart_->PEnget(3202));
+            plotsettings::PlotPropRecord r = ChartProperties(*chart_);
             plotsettings::ReadPlotProp(*bytes, r);
             chart_->PEnset(3095, r.property3095);
             chart_->PEnset(2245, r.property2245);
@@ -362,16 +369,7 @@ void TDrawWindow::SaveChartFiles()
                 std::string_view(reinterpret_cast<const char *>(block.data()), block.size()));
     }
     if (const auto path = plotsettings::ChartFilePath(temp, plotsettings::PropertyFileName)) {
-        plotsettings::PlotPropRecord r;
-        r.property3095 = chart_->PEnget(3095);
-        r.property2245 = std::uint8_t(chart_->PEnget(2245) != 0);
-        r.property3105 = chart_->PEnget(3105);
-        r.property3115 = std::uint8_t(chart_->PEnget(3115));
-        r.property3635 = std::uint8_t(chart_->PEnget(3635));
-        r.property3125 = std::uint8_t(chart_->PEnget(3125));
-        r.property3220 = std::uint8_t(chart_->PEnget(3220));
-        r.property3202 = std::uint8_t(chart_->PEnget(3202));
-        platform::replaceFile(*path, plotsettings::PlotPropBytes(r));
+        platform::replaceFile(*path, plotsettings::PlotPropBytes(ChartProperties(*chart_)));
     }
 }
 
