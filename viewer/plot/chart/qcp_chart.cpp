@@ -18,7 +18,7 @@
 
 QcpChart::QcpChart(QWidget *parent, const QRect &rect)
     : runners_(ChartRunners::dialogs())
-    , view_(std::make_unique<QcpChartView>(*this, parent, rect))
+    , view_(std::make_unique<QcpChartView>(static_cast<ChartGestures &>(*this), parent, rect))
 { }
 
 QcpChart::~QcpChart() = default;

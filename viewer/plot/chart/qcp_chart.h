@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/plot/chart/chart_control.h"
+#include "viewer/plot/chart/chart_gestures.h"
 #include "viewer/plot/chart/chart_ids.h"
 #include "viewer/plot/chart/chart_runners.h"
 #include "viewer/plot/chart/chart_settings_block.h"
@@ -14,13 +15,14 @@
 
 class QCustomPlot;
 class QWidget;
+
 class QcpChartView;
 
 // The chart control drawn by QCustomPlot: a child widget of the window that creates it,
 // covering the given rectangle of its client area. The window sets properties and asks for a
 // redraw; the chart keeps what was set, rebuilds its series on PEreinitialize (the data) and
 // its texts, axes, zoom and annotations on either redraw.
-class QcpChart final : public ChartControl
+class QcpChart final : public ChartControl, private ChartGestures
 {
 public:
     QcpChart(QWidget *parent, const QRect &rect);
@@ -66,14 +68,11 @@ protected:
     void setCell(int id, int index, ChartCell cell) override;
 
 private:
-    friend class QcpChartView;
-
-    void userZoom(double x0, double x1, double y0, double y1);
-    void userUndoZoom();
-    // False when the cursor is off; else the cursor's series is taken and the parent told.
-    bool userCursor(int series, bool otherSeries);
-    void cursorShown();
-    void userClick(const int (&record)[ChartClickRecord::Fields], bool cursor);
+    void userZoom(double x0, double x1, double y0, double y1) override;
+    void userUndoZoom() override;
+    bool userCursor(int series, bool otherSeries) override;
+    void cursorShown() override;
+    void userClick(const int (&record)[ChartClickRecord::Fields], bool cursor) override;
 
     ChartStore store_;
     ChartLook look_;

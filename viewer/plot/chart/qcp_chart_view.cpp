@@ -3,7 +3,6 @@
 #include "viewer/plot/chart/chart_ids.h"
 #include "viewer/plot/chart/chart_ranges.h"
 #include "viewer/plot/chart/chart_series_data.h"
-#include "viewer/plot/chart/qcp_chart.h"
 
 #include <qcustomplot.h>
 
@@ -130,7 +129,7 @@ void setScale(QCPAxis *axis, bool logarithmic)
 
 } // namespace
 
-QcpChartView::QcpChartView(QcpChart &chart, QWidget *parent, const QRect &rect)
+QcpChartView::QcpChartView(ChartGestures &chart, QWidget *parent, const QRect &rect)
     : chart_(chart)
     , plot_(new QCustomPlot(parent))
 {

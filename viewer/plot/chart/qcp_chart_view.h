@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewer/plot/chart/chart_gestures.h"
 #include "viewer/plot/chart/chart_settings_block.h"
 #include "viewer/plot/chart/chart_store.h"
 
@@ -12,8 +13,6 @@
 
 #include <vector>
 
-class QcpChart;
-
 // The drawing of a QcpChart on a QCustomPlot: series from the data cells, the texts, axes,
 // grid, zoom, cursor and annotations from the other properties, and the mouse turned into the
 // chart's zoom, click and cursor actions.
@@ -21,7 +20,7 @@ class QcpChartView : public QObject
 {
     Q_OBJECT
 public:
-    QcpChartView(QcpChart &chart, QWidget *parent, const QRect &rect);
+    QcpChartView(ChartGestures &chart, QWidget *parent, const QRect &rect);
     ~QcpChartView() override;
 
     QCustomPlot *plot() const { return plot_; }
@@ -48,7 +47,7 @@ private:
     void applyAxes(const ChartStore &store, const ChartLook &look);
     void applyItems(const ChartStore &store, const ChartLook &look);
 
-    QcpChart &chart_;
+    ChartGestures &chart_;
     QPointer<QCustomPlot> plot_;
     QObject *plotObject_ = nullptr; // the same, for the event filter's comparison
     std::vector<QCPLayoutElement *> texts_; // elements of the layout besides the axis rect
