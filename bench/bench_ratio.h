@@ -7,6 +7,14 @@
 #include <string>
 #include <vector>
 
+// A job or its floor timed in milliseconds and repeated, only the aggregates (median, spread)
+// reported: `BENCHMARK(BM_Job)->Apply(RepeatedInMs<9>);`.
+template<int Repetitions>
+void RepeatedInMs(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->Repetitions(Repetitions)->ReportAggregatesOnly(true);
+}
+
 // The console report of repeated benchmarks, keeping each one's median and spread so that the
 // program can print, at the end, how a job compares with its floor.
 class RatioReporter : public benchmark::ConsoleReporter

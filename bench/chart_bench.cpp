@@ -148,18 +148,9 @@ void BM_FloorQCustomPlot(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_ChartArrays)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(Repetitions)
-        ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ChartCells)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(Repetitions)
-        ->ReportAggregatesOnly(true);
-BENCHMARK(BM_FloorQCustomPlot)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(Repetitions)
-        ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ChartArrays)->Apply(RepeatedInMs<Repetitions>);
+BENCHMARK(BM_ChartCells)->Apply(RepeatedInMs<Repetitions>);
+BENCHMARK(BM_FloorQCustomPlot)->Apply(RepeatedInMs<Repetitions>);
 
 } // namespace
 

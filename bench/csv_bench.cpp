@@ -173,14 +173,8 @@ void BM_FloorSnprintfOneWrite(benchmark::State &state)
     state.counters["MB"] = double(bytes) / 1e6;
 }
 
-BENCHMARK(BM_CsvExport)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(Repetitions)
-        ->ReportAggregatesOnly(true);
-BENCHMARK(BM_FloorSnprintfOneWrite)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(Repetitions)
-        ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CsvExport)->Apply(RepeatedInMs<Repetitions>);
+BENCHMARK(BM_FloorSnprintfOneWrite)->Apply(RepeatedInMs<Repetitions>);
 
 } // namespace
 

@@ -221,23 +221,11 @@ void BM_FloorGridOnePass(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_GridRunUp)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(Repetitions)
-        ->ReportAggregatesOnly(true);
-BENCHMARK(BM_FloorGridOnePass)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(Repetitions)
-        ->ReportAggregatesOnly(true);
+BENCHMARK(BM_GridRunUp)->Apply(RepeatedInMs<Repetitions>);
+BENCHMARK(BM_FloorGridOnePass)->Apply(RepeatedInMs<Repetitions>);
 
-BENCHMARK(BM_SmoothEveryChannel)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(Repetitions)
-        ->ReportAggregatesOnly(true);
-BENCHMARK(BM_FloorOnePassInMemory)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(Repetitions)
-        ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SmoothEveryChannel)->Apply(RepeatedInMs<Repetitions>);
+BENCHMARK(BM_FloorOnePassInMemory)->Apply(RepeatedInMs<Repetitions>);
 
 } // namespace
 

@@ -14,12 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace viewertest;
 
-std::string bytesOf(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class SaveAsTest : public ViewerTest
 {
 protected:

@@ -37,12 +37,6 @@ constexpr std::size_t IoAreaCountOffset = 2;
 // The file request the library sends for the controller's recorded data (file type 7).
 constexpr const char *RecordedDataRequest = "411";
 
-std::string bytesOf(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class SaveRecordedDataTest : public ViewerTest
 {
 protected:

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,13 @@
 namespace viewertest {
 
 namespace fs = std::filesystem;
+
+// A file's bytes; empty for a file that is not there.
+inline std::string bytesOf(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // A test of the viewer in this process: a suite of its own (folders and settings as the demo
 // suite holds them) on top of the bound library of BoundLibraryTest, every message box recorded.
