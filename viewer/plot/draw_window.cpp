@@ -1,7 +1,10 @@
 #include "viewer/plot/draw_window.h"
 
+#include "viewer/core/command_ids.h"
 #include "viewer/core/viewer_globals.h"
+#include "viewer/core/viewer_messages.h"
 #include "viewer/plot/chart/chart_ids.h"
+#include "viewer/plot/plot_commands.h"
 
 #include "platform/files.h"
 #include "support/registry_values.h"
@@ -11,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QResizeEvent>
 #include <QScreen>
 
@@ -120,6 +124,36 @@ bool TDrawWindow::OverlayCommand(int id, int page)
     BuildOverlayMenu();
     requestBuild(page);
     return true;
+}
+
+bool TDrawWindow::Command(int id)
+{
+    if (OverlayCommand(id, CurrentScreen))
+        return true;
+    switch (id) {
+    case cmd::CM_CHANNELORDER:
+        // Channel colours are set in the data window's channel order dialog.
+        if (dataWindowPost_)
+            dataWindowPost_(viewermsg::ChannelOrderDialogMessage, 0);
+        return true;
+    case plotcmd::Print:
+        if (chart_)
+            chart_->PElaunchprintdialog(1, 100, 100);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TDrawWindow::PostCommand(int id)
+{
+    QMetaObject::invokeMethod(this, [this, id] { Command(id); }, Qt::QueuedConnection);
+}
+
+void TDrawWindow::PostApplySettings()
+{
+    QMetaObject::invokeMethod(
+            this, [this] { OnApplySettings(CurrentScreen); }, Qt::QueuedConnection);
 }
 
 void TDrawWindow::MainFileChanged(int page)

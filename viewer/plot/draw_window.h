@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +53,16 @@ public:
         dialogFolder_ = std::move(folder);
         dialogLastSave_ = std::move(lastSaveName);
     }
+    // Messages for the data window (its channel order dialog and the like), posted to it.
+    using DataWindowPost = std::function<void(std::uint32_t message, std::uint32_t wParam)>;
+    void setDataWindowPost(DataWindowPost post) { dataWindowPost_ = std::move(post); }
+    // A command of the window's own, run now; false for an id it does not know.
+    bool Command(int id);
+    // The same command handled after what runs now, as a posted command is.
+    void PostCommand(int id);
+    // ApplySettingsMessage handled after what runs now.
+    void PostApplySettings();
+
     // The data window shows another file.
     void MainFileChanged(int page);
     const overlay::OverlaySlots *overlays() const { return overlays_ ? &*overlays_ : nullptr; }
@@ -89,6 +100,7 @@ private:
     ShiftHeld shiftHeld_;
     BuildHook buildHook_;
     std::function<void()> closeRequest_;
+    DataWindowPost dataWindowPost_;
     std::unique_ptr<ChartControl> chart_;
     plotsettings::PlotSettings settings_;
     WindowPlacement placement_;

@@ -221,6 +221,12 @@ std::int32_t TAB_WIN::WindowProc(const platform::Message &message)
     case viewermsg::PlotWindowMessage:
         ShowPlotWindow(static_cast<int>(message.wParam));
         return 0;
+    case viewermsg::ChannelOrderDialogMessage:
+        OpenChannelDialog();
+        return 0;
+    case viewermsg::SpecDialogMessage:
+        OpenSpecDialog();
+        return 0;
     default:
         return 0;
     }

@@ -7,6 +7,7 @@
 #include "viewer/plot/draw_window.h"
 
 #include "datamodel/registry_param_ids.h"
+#include "platform/message_queue.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -43,6 +44,9 @@ void TAB_WIN::ShowPlotWindow(int wParam)
                         [this] { return document_.FilePath(); });
     window->setOverlayDialogStart(viewFolder_, [this] {
         return regparam::Read(document_.Library(), regparam::LastSaveFName);
+    });
+    window->setDataWindowPost([this](std::uint32_t message, std::uint32_t wParam) {
+        platform::postMessage(Handle(), message, wParam, 0);
     });
     window->setCloseRequest([this] {
         QMetaObject::invokeMethod(
