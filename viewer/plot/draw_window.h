@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+class MX610;
 class QMenu;
 
 // The viewer's plot window: a top-level window owned by the data window, with one chart control
@@ -31,6 +32,11 @@ public:
 
     TDrawWindow(QWidget *dataWindow, ChartFactory factory, ShiftHeld shiftHeld = {});
     ~TDrawWindow() override;
+
+    // The interface library through which the window reads files and suite parameters; it
+    // outlives the window.
+    void setLibrary(const MX610 *library) { library_ = library; }
+    const MX610 *library() const { return library_; }
 
     void setBuildHook(BuildHook hook) { buildHook_ = std::move(hook); }
     // The Close command and the window's close box ask the owner to close the window; the
@@ -101,6 +107,7 @@ private:
     BuildHook buildHook_;
     std::function<void()> closeRequest_;
     DataWindowPost dataWindowPost_;
+    const MX610 *library_ = nullptr;
     std::unique_ptr<ChartControl> chart_;
     plotsettings::PlotSettings settings_;
     WindowPlacement placement_;

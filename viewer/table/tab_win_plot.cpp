@@ -45,6 +45,7 @@ void TAB_WIN::ShowPlotWindow(int wParam)
     window->setOverlayDialogStart(viewFolder_, [this] {
         return regparam::Read(document_.Library(), regparam::LastSaveFName);
     });
+    window->setLibrary(&document_.Library());
     window->setDataWindowPost([this](std::uint32_t message, std::uint32_t wParam) {
         platform::postMessage(Handle(), message, wParam, 0);
     });
