@@ -205,7 +205,7 @@ TEST_F(PlotWindowTest, ApplyingSettingsRebuildsOnlyWhenThePlotChanges)
     store("Grid style", "THICK");
     window->OnApplySettings(1);
     EXPECT_TRUE(builds.empty());
-    EXPECT_FALSE(chart->callsOf("PEreinitializecustoms").empty());
+    EXPECT_FALSE(chart->callsOf("PEreinitialize").empty());
     EXPECT_EQ(chart->PEnget(chartid::GridStyle), 1);
 
     store("LineStyle", "thick");

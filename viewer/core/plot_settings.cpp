@@ -159,7 +159,8 @@ bool PlotSettings::NeedsRebuild(const PlotSettings &before) const
     return colourIsChannel != before.colourIsChannel || legendIsDetailed != before.legendIsDetailed
             || chTextIsMinMax != before.chTextIsMinMax || dualYAxes != before.dualYAxes
             || lineStyle != before.lineStyle || compareMode != before.compareMode
-            || customString != before.customString || testColours != before.testColours;
+            || customString != before.customString || testColours != before.testColours
+            || sortByX != before.sortByX;
 }
 
 PlotSettings ReadPlotSettings(const std::array<Colour, TestColourCount> &current)

@@ -71,6 +71,7 @@ struct PlotSettings
     std::array<Colour, TestColourCount> testColours = DefaultTestColours;
     bool disparateOverlays = false;
     bool showMaximums = false;
+    bool sortByX = false; // the active system's draw order, which the window reads
 
     // What changes the plot itself (so it is built again) rather than only how it is drawn.
     bool NeedsRebuild(const PlotSettings &before) const;

@@ -6,6 +6,7 @@
 #include "viewer/plot/chart/chart_ids.h"
 #include "viewer/plot/plot_commands.h"
 
+#include "datamodel/registry_param_ids.h"
 #include "platform/files.h"
 #include "support/registry_values.h"
 
@@ -122,7 +123,7 @@ bool TDrawWindow::OverlayCommand(int id, int page)
         return false;
     }
     BuildOverlayMenu();
-    requestBuild(page);
+    PostBuildPlot(page);
     return true;
 }
 
@@ -147,7 +148,8 @@ bool TDrawWindow::Command(int id)
 
 void TDrawWindow::PostCommand(int id)
 {
-    QMetaObject::invokeMethod(this, [this, id] { Command(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            this, [this, id] { Command(id); }, Qt::QueuedConnection);
 }
 
 void TDrawWindow::PostApplySettings()
@@ -162,7 +164,7 @@ void TDrawWindow::MainFileChanged(int page)
         return;
     overlays_->MainFileChanged(mainPath_ ? mainPath_() : std::string());
     BuildOverlayMenu();
-    requestBuild(page);
+    PostBuildPlot(page);
 }
 
 void TDrawWindow::BuildOverlayMenu()
@@ -242,7 +244,7 @@ void TDrawWindow::SetupWindow(int page)
     }
     BuildOverlayMenu();
     FitChart();
-    requestBuild(page);
+    PostBuildPlot(page);
 }
 
 void TDrawWindow::EvDestroy()
@@ -334,6 +336,11 @@ bool TDrawWindow::ReadSettings()
 {
     const plotsettings::PlotSettings before = settings_;
     settings_ = plotsettings::ReadPlotSettings(before.testColours);
+    // The draw order is the active system's: "false" sorts the lines by X.
+    settings_.sortByX
+            = library_
+            && platform::equalsIgnoringCase(
+                      regparam::Read(*library_, regparam::XAxisUnsorted, {}, 25), "false");
     const bool rebuild = settings_.NeedsRebuild(before);
     if (!chart_)
         return rebuild;
@@ -360,9 +367,9 @@ bool TDrawWindow::ReadSettings()
 void TDrawWindow::OnApplySettings(int page)
 {
     if (ReadSettings())
-        requestBuild(page);
-    else if (chart_)
-        chart_->PEreinitializecustoms();
+        PostBuildPlot(page);
+    else
+        Redraw();
 }
 
 void TDrawWindow::LoadChartFiles()
@@ -440,8 +447,23 @@ void TDrawWindow::FitChart()
     chart_->PEresized();
 }
 
-void TDrawWindow::requestBuild(int page)
+void TDrawWindow::PostBuildPlot(int page)
 {
-    if (buildHook_)
+    if (buildHook_) {
         buildHook_(page);
+        return;
+    }
+    // Builds asked for in a row (each settings page applied posts one) run once, for the
+    // page asked last.
+    pendingPage_ = page;
+    if (buildPending_)
+        return;
+    buildPending_ = true;
+    QMetaObject::invokeMethod(
+            this,
+            [this] {
+                buildPending_ = false;
+                BuildPlot(pendingPage_);
+            },
+            Qt::QueuedConnection);
 }

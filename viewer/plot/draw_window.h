@@ -4,6 +4,7 @@
 #include "viewer/core/plot_settings.h"
 #include "viewer/dialogs/open_test_data_dialog.h"
 #include "viewer/document/overlay_slots.h"
+#include "viewer/document/plot_build.h"
 #include "viewer/plot/chart/chart_control.h"
 
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 class MX610;
@@ -69,6 +71,28 @@ public:
     // ApplySettingsMessage handled after what runs now.
     void PostApplySettings();
 
+    // The data window's channel order, which the plot draws a page of.
+    using OrderSource = std::function<std::span<const std::uint8_t>()>;
+    void setChannelOrderSource(OrderSource source) { orderSource_ = std::move(source); }
+
+    // The plot of the page (0 to 9; any other page is ignored) built and drawn.
+    void BuildPlot(int page);
+    // Asks for a build, handled after what runs now (the build hook instead, when one is set).
+    void PostBuildPlot(int page);
+    // The screen items of the plot window's menus take the pages' names.
+    void RenameScreens();
+    void UpdateCaption(int page);
+    // The free text: the description of the file under the cursor while descriptions show.
+    void PlaceAnnotations();
+    bool DescriptionShown() const;
+    bool ShowMaxOn() const;
+    void SetShowMax(bool on);
+    // The chart drawn again after its data changed; after a change of its looks only.
+    void Redraw();
+    void RedrawView();
+    // What the last build found per plotted channel (the cursor box and descriptions use it).
+    const plotbuild::PlotModel &LastBuild() const { return lastBuild_; }
+
     // The data window shows another file.
     void MainFileChanged(int page);
     const overlay::OverlaySlots *overlays() const { return overlays_ ? &*overlays_ : nullptr; }
@@ -97,7 +121,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void requestBuild(int page);
     void FitChart();
     void BuildOverlayMenu();
 
@@ -108,6 +131,10 @@ private:
     std::function<void()> closeRequest_;
     DataWindowPost dataWindowPost_;
     const MX610 *library_ = nullptr;
+    OrderSource orderSource_;
+    plotbuild::PlotModel lastBuild_; // without its data arrays
+    bool buildPending_ = false;
+    int pendingPage_ = 0;
     std::unique_ptr<ChartControl> chart_;
     plotsettings::PlotSettings settings_;
     WindowPlacement placement_;

@@ -1,5 +1,7 @@
 #include "viewer/table/tab_win.h"
 
+#include "viewer/plot/draw_window.h"
+
 #include "viewer/core/channel_order_texts.h"
 #include "viewer/core/command_ids.h"
 #include "viewer/core/file_type_registration.h"
@@ -12,6 +14,7 @@
 #include "viewer/dialogs/channel_order_dialog.h"
 #include "viewer/dialogs/spec_display_dialog.h"
 #include "viewer/document/test_document.h"
+#include "viewer/plot/draw_window.h"
 #include "viewer/table/table_canvas.h"
 #include "viewer/table/table_scroll_bars.h"
 
@@ -653,5 +656,7 @@ void TAB_WIN::OnShowScreen(int page)
         channelDialog_->SelectPage(page);
     if (specDialog_ != nullptr)
         specDialog_->SelectPage(page);
+    if (plotWindow_ != nullptr)
+        plotWindow_->PostBuildPlot(page);
     showingScreen_ = false;
 }

@@ -46,6 +46,8 @@ void TAB_WIN::ShowPlotWindow(int wParam)
         return regparam::Read(document_.Library(), regparam::LastSaveFName);
     });
     window->setLibrary(&document_.Library());
+    window->setChannelOrderSource(
+            [this]() -> std::span<const std::uint8_t> { return document_.ChannelOrder(); });
     window->setDataWindowPost([this](std::uint32_t message, std::uint32_t wParam) {
         platform::postMessage(Handle(), message, wParam, 0);
     });
@@ -55,8 +57,13 @@ void TAB_WIN::ShowPlotWindow(int wParam)
     });
     // The connections go with the window.
     connect(&document_, &TestDocument::cleared, window, [this] { ShowPlotWindow(0); });
-    connect(&document_, &TestDocument::loadFinished, window,
-            [window] { window->MainFileChanged(CurrentScreen); });
+    connect(&document_, &TestDocument::loadFinished, window, [window] {
+        window->MainFileChanged(CurrentScreen);
+        window->RenameScreens();
+    });
+    // A new order from the channel order dialogs changes what the page draws.
+    connect(&document_, &TestDocument::channelOrderChanged, window,
+            [window] { window->PostBuildPlot(CurrentScreen); });
     window->SetupWindow(CurrentScreen);
     window->show();
     window->activateWindow();
