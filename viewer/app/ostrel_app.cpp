@@ -29,6 +29,7 @@
 #include "support/channel_page.h"
 #include "support/registry_values.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -167,6 +168,18 @@ void ostrelApp::InitMainWindow()
     document_ = std::make_unique<TestDocument>(library_);
     dataWindow_ = new TAB_WIN(*document_);
     dataWindow_->SetViewFolder([this] { return lastFolder_; });
+    // The plot window's menu and keys offer the viewer's commands too, in the states the main
+    // menu shows them.
+    dataWindow_->SetPlotApplication({
+            [this](int id) { return commands_.Run(id); },
+            [this](int id) { return commands_.IsEnabled(id); },
+            [this](int id) -> std::optional<bool> {
+                const QAction *action = frame_ ? frame_->CommandAction(id) : nullptr;
+                if (action == nullptr || !action->isCheckable())
+                    return std::nullopt;
+                return action->isChecked();
+            },
+    });
     frame_ = new SDIDecFrame(commands_, dataWindow_, MainTitle);
     ObserveDocument();
 

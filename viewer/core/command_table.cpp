@@ -39,3 +39,13 @@ bool CommandTable::Run(int id) const
     handler(id);
     return true;
 }
+
+bool CommandTable::Invoke(int id) const
+{
+    const auto found = entries_.find(id);
+    if (found == entries_.end() || !found->second.handler)
+        return false;
+    const Handler handler = found->second.handler;
+    handler(id);
+    return true;
+}

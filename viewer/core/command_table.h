@@ -26,6 +26,9 @@ public:
     bool IsEnabled(int id) const;
     // Runs the command when it is enabled; false when it is not.
     bool Run(int id) const;
+    // Runs the command whatever its rule says, as a command posted by another window runs;
+    // false when it has no handler.
+    bool Invoke(int id) const;
 
 private:
     struct Entry

@@ -264,20 +264,18 @@ PlotModel BuildPlot(const PlotLibrary &library, const BuildInput &input)
         }
 
         int point = -1;
-        const auto put = [&](int at, const LineValues &v, const float *values) {
-            for (int k = 0; k < K; ++k) {
-                const float y = values[k];
-                const std::size_t cell
-                        = (std::size_t(k) * std::size_t(F) + std::size_t(f)) * std::size_t(P)
-                        + std::size_t(at);
-                if (!std::isfinite(y) || !std::isfinite(v.x))
-                    continue;
-                model.x[cell] = v.x;
-                model.y[cell] = y;
-            }
+        // Each channel's last point, repeated to the end of a shorter file's series.
+        struct LastPoint
+        {
+            bool found = false;
+            float x = 0.0f;
+            float y = 0.0f;
         };
-        std::vector<float> last(static_cast<std::size_t>(K), 0.0f);
-        LineValues lastLine;
+        std::array<LastPoint, MaxPlottedChannels> last {};
+        const auto cellOf = [&](int k, int at) {
+            return (std::size_t(k) * std::size_t(F) + std::size_t(f)) * std::size_t(P)
+                    + std::size_t(at);
+        };
         for (const std::int32_t index : lineOrder) {
             if (point >= P - 1)
                 break;
@@ -300,11 +298,15 @@ PlotModel BuildPlot(const PlotLibrary &library, const BuildInput &input)
                             mode, values[k], 0.0f, plotted[std::size_t(k)].scale);
             }
             ++point;
-            put(point, v, drawn.data());
             for (int k = 0; k < K; ++k) {
                 const float y = drawn[std::size_t(k)];
+                // A value that is no number is no point, and never the largest.
                 if (!std::isfinite(y) || !std::isfinite(v.x))
                     continue;
+                const std::size_t cell = cellOf(k, point);
+                model.x[cell] = v.x;
+                model.y[cell] = y;
+                last[std::size_t(k)] = {true, v.x, y};
                 ChannelExtremes &e = extremes[std::size_t(k)];
                 if (!e.found) {
                     e = {true, y, v.x, f, y, v.x};
@@ -314,13 +316,16 @@ PlotModel BuildPlot(const PlotLibrary &library, const BuildInput &input)
                     e.largestFile = f;
                 }
             }
-            std::copy_n(drawn.begin(), K, last.begin());
-            lastLine = v;
         }
         // A file with fewer points than the longest repeats its last point to the end.
-        if (point >= 0) {
-            for (int at = point + 1; at < P; ++at)
-                put(at, lastLine, last.data());
+        for (int k = 0; k < K; ++k) {
+            if (!last[std::size_t(k)].found)
+                continue;
+            for (int at = point + 1; at < P; ++at) {
+                const std::size_t cell = cellOf(k, at);
+                model.x[cell] = last[std::size_t(k)].x;
+                model.y[cell] = last[std::size_t(k)].y;
+            }
         }
     }
 

@@ -132,6 +132,12 @@ std::string CaptionText(int compareMode, bool zoomed);
 // returns and tabs removed, cut to 121 characters and " ..." beyond 125; the comments block
 // is read up to its first zero within its size.
 std::string DescriptionText(std::string_view seriesLabel, std::span<const char> comments);
+// A comments block as one text: up to its first zero within the block, without the trailing
+// characters below 33 (blanks, line ends, control characters).
+std::string CommentsText(std::span<const char> block);
+// The name the data export proposes: "Export - ", each shown file's name followed by ", ",
+// then "#".
+std::string ExportBaseName(const std::array<overlay::FileSlot, overlay::SlotCount> &slots);
 // Menu texts of the plot window's ten screen items: the page name, a tab and the key digit.
 std::array<std::string, channelorder::PageCount>
 ScreenItemTexts(std::span<const std::uint8_t> order);

@@ -309,3 +309,8 @@ int TestDocument::ComputePageCounts()
     groupCount_ = DisplayGroupCountOf(display_.fill);
     return printedPages_;
 }
+
+void TestDocument::SetPageZoom(int page, const channelorder::PageZoom &zoom)
+{
+    channelorder::WritePageZoom(channelOrder_, page, zoom);
+}

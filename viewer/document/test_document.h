@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/core/display_groups.h"
+#include "viewer/core/page_zoom.h"
 
 #include <QObject>
 
@@ -54,6 +55,8 @@ public:
     // without reading its own order, so pages, display groups and print groups follow it.
     // With nothing shown the order is only kept.
     void ApplyChannelOrder(std::span<const std::uint8_t, ChannelOrderBlockSize> block);
+    // The plot's zoom of a page (0 to 9), kept in the channel order; nothing is loaded again.
+    void SetPageZoom(int page, const channelorder::PageZoom &zoom);
 
     // What prints: the first and last printed page in entries 1 and 2.
     const std::array<std::uint16_t, 5> &PrintRange() const { return printRange_; }
@@ -78,6 +81,7 @@ public:
     bool PrintColumnData() const { return printColumnData_; }
     void SetPrintColumnData(bool on) { printColumnData_ = on; }
     bool PromptDeleteAverage() const { return promptDeleteAvg_; }
+    void SetPromptDeleteAverage(bool on) { promptDeleteAvg_ = on; }
 
     // Loads a saved file, or with a null path the controller's data (with system type 99 the
     // active system's example file): the library's code. The view counts as failed unless

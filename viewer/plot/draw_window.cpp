@@ -4,7 +4,7 @@
 #include "viewer/core/viewer_globals.h"
 #include "viewer/core/viewer_messages.h"
 #include "viewer/plot/chart/chart_ids.h"
-#include "viewer/plot/plot_commands.h"
+#include "viewer/core/plot_command_ids.h"
 
 #include "datamodel/registry_param_ids.h"
 #include "platform/files.h"
@@ -75,11 +75,11 @@ TDrawWindow::TDrawWindow(QWidget *dataWindow, ChartFactory factory, ShiftHeld sh
     , shiftHeld_(std::move(shiftHeld))
 {
     setWindowTitle("Halvex Data Plot");
-    overlayMenu_ = menuBar()->addMenu("&Overlay");
     client_ = new QWidget(this);
     setCentralWidget(client_);
     // The chart follows the client area's size, which is set after the window's own resize.
     client_->installEventFilter(this);
+    BuildMenus();
     BuildOverlayMenu();
 }
 
@@ -125,25 +125,6 @@ bool TDrawWindow::OverlayCommand(int id, int page)
     BuildOverlayMenu();
     PostBuildPlot(page);
     return true;
-}
-
-bool TDrawWindow::Command(int id)
-{
-    if (OverlayCommand(id, CurrentScreen))
-        return true;
-    switch (id) {
-    case cmd::CM_CHANNELORDER:
-        // Channel colours are set in the data window's channel order dialog.
-        if (dataWindowPost_)
-            dataWindowPost_(viewermsg::ChannelOrderDialogMessage, 0);
-        return true;
-    case plotcmd::Print:
-        if (chart_)
-            chart_->PElaunchprintdialog(1, 100, 100);
-        return true;
-    default:
-        return false;
-    }
 }
 
 void TDrawWindow::PostCommand(int id)
@@ -235,6 +216,11 @@ void TDrawWindow::SetupWindow(int page)
 
     if (factory_)
         chart_ = factory_(client_);
+    if (chart_)
+        chart_->setNotify([this](int code) { OnChartNotify(code); });
+    RebuildToolsMenu();
+    // The screen items take the pages' names once the set-up is done.
+    QMetaObject::invokeMethod(this, [this] { RenameScreens(); }, Qt::QueuedConnection);
     ApplyBaseSettings();
     ReadSettings();
     LoadChartFiles();
@@ -342,6 +328,10 @@ bool TDrawWindow::ReadSettings()
             && platform::equalsIgnoringCase(
                       regparam::Read(*library_, regparam::XAxisUnsorted, {}, 25), "false");
     const bool rebuild = settings_.NeedsRebuild(before);
+    // The zoom of one axis layout means nothing in the other.
+    if (settings_.dualYAxes != before.dualYAxes && chart_ && chart_->PEnget(chartid::Zoomed) != 0
+        && PageZoomOf(ShownPage()).zoomed)
+        ToggleZoom();
     if (!chart_)
         return rebuild;
     ChartControl &c = *chart_;

@@ -2,10 +2,14 @@
 
 #include "viewer/core/placement.h"
 #include "viewer/core/plot_settings.h"
+#include "viewer/core/command_table.h"
+#include "viewer/core/page_zoom.h"
 #include "viewer/dialogs/open_test_data_dialog.h"
+#include "viewer/dialogs/save_file_dialog.h"
 #include "viewer/document/overlay_slots.h"
 #include "viewer/document/plot_build.h"
 #include "viewer/plot/chart/chart_control.h"
+#include "viewer/plot/plot_application.h"
 
 #include <QMainWindow>
 
@@ -15,13 +19,17 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 class MX610;
+class QLabel;
 class QMenu;
+
 
 // The viewer's plot window: a top-level window owned by the data window, with one chart control
 // covering it. It applies the plot settings to the chart, keeps the chart's two files in the
-// Temp folder and its own placement; building the plot itself is left to the build hook.
+// Temp folder and its own placement, builds the plot of the data window's page and runs its
+// menu, keys and the chart's notifications.
 class TDrawWindow : public QMainWindow
 {
 public:
@@ -64,8 +72,32 @@ public:
     // Messages for the data window (its channel order dialog and the like), posted to it.
     using DataWindowPost = std::function<void(std::uint32_t message, std::uint32_t wParam)>;
     void setDataWindowPost(DataWindowPost post) { dataWindowPost_ = std::move(post); }
-    // A command of the window's own, run now; false for an id it does not know.
+    void setApplication(PlotApplication application) { application_ = std::move(application); }
+    // Where a page's zoom is kept (the data window's channel order).
+    using ZoomWriter = std::function<void(int page, const channelorder::PageZoom &zoom)>;
+    void setZoomWriter(ZoomWriter writer) { zoomWriter_ = std::move(writer); }
+    // The save dialog of the data export (Qt's when empty).
+    void setSaveDialogRunner(SaveDialogRunner runner) { saveRunner_ = std::move(runner); }
+
+    // A command of the window's own, or one it hands to the application, run now whether or
+    // not its menu item is enabled (as a posted command is); false for an id it does not know.
     bool Command(int id);
+    // A command from the menu or a key: nothing happens while it is disabled.
+    bool RunCommand(int id);
+    // The menu's items and keys brought up to date (enabled, check marks, texts).
+    void UpdateCommandItems();
+    bool IsCommandEnabled(int id) const;
+    // What the chart tells its parent.
+    void OnChartNotify(int code);
+    void ToggleZoom();
+    // The window on the left half of the desktop's work area, the data window's frame asked to
+    // take the right half.
+    void Tile();
+    // The label of the series under the cursor in the chart's top right corner.
+    void DrawCursorBox();
+    const std::string &CursorLabel() const { return cursorLabel_; }
+    // The Tools popup from the user's tool list.
+    void RebuildToolsMenu();
     // The same command handled after what runs now, as a posted command is.
     void PostCommand(int id);
     // ApplySettingsMessage handled after what runs now.
@@ -123,6 +155,15 @@ protected:
 private:
     void FitChart();
     void BuildOverlayMenu();
+    void BuildMenus();
+    void AddCommands();
+    int ShownPage() const;
+    channelorder::PageZoom PageZoomOf(int page) const;
+    void WriteSetting(std::string_view name, std::string_view text);
+    void ApplyAtOnce();
+    void ExportData();
+    void ToggleCursor();
+    void ToggleDescription();
 
     QWidget *dataWindow_;
     ChartFactory factory_;
@@ -132,6 +173,12 @@ private:
     DataWindowPost dataWindowPost_;
     const MX610 *library_ = nullptr;
     OrderSource orderSource_;
+    PlotApplication application_;
+    ZoomWriter zoomWriter_;
+    SaveDialogRunner saveRunner_;
+    CommandTable commands_;
+    QLabel *cursorBox_ = nullptr;
+    std::string cursorLabel_;
     plotbuild::PlotModel lastBuild_; // without its data arrays
     bool buildPending_ = false;
     int pendingPage_ = 0;

@@ -1,6 +1,7 @@
 #include "viewer/resources/main_menu.h"
 
 #include "viewer/core/command_ids.h"
+#include "viewer/resources/menu_keys.h"
 #include "viewer/resources/string_table.h"
 
 #include "platform/qt/windows1252.h"
@@ -22,23 +23,6 @@
 
 namespace mainmenu {
 namespace {
-
-constexpr MenuEntry popup(const char *caption, int hintId = 0)
-{
-    return {EntryKind::Popup, caption, hintId};
-}
-constexpr MenuEntry end()
-{
-    return {EntryKind::End, "", 0};
-}
-constexpr MenuEntry item(const char *caption, int id)
-{
-    return {EntryKind::Command, caption, id};
-}
-constexpr MenuEntry bar()
-{
-    return {EntryKind::Separator, "", 0};
-}
 
 // clang-format off
 constexpr MenuEntry Menu[] = {
@@ -145,19 +129,6 @@ constexpr MenuEntry Menu[] = {
         item("&About", cmd::CM_ABOUT),
     end(),
 };
-
-constexpr int key(Qt::Key k)
-{
-    return QKeyCombination(k).toCombined();
-}
-constexpr int key(Qt::KeyboardModifiers modifiers, Qt::Key k)
-{
-    return QKeyCombination(modifiers, k).toCombined();
-}
-
-constexpr Qt::KeyboardModifiers Shift = Qt::ShiftModifier;
-constexpr Qt::KeyboardModifiers Ctrl = Qt::ControlModifier;
-constexpr Qt::KeyboardModifiers Alt = Qt::AltModifier;
 
 // A letter key stands for both of its cases, as the table's "P" and "p" do.
 const Accelerator Keys[] = {
@@ -391,11 +362,12 @@ std::string ToolItemText(const QAction *action)
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-void BuildMainMenu(QMenuBar *bar, const Trigger &trigger, const IsAvailable &available,
-                   std::map<int, QAction *> &actions)
+void BuildMenu(QMenuBar *bar, std::span<const MenuEntry> entries, const Trigger &trigger,
+               const IsAvailable &available, const IsAvailable &checkable,
+               std::map<int, QAction *> &actions)
 {
     std::vector<QMenu *> open;
-    for (const MenuEntry &entry : Menu) {
+    for (const MenuEntry &entry : entries) {
         switch (entry.kind) {
         case EntryKind::Popup: {
             QMenu *menu = open.empty() ? bar->addMenu(qtText(entry.caption))
@@ -416,7 +388,7 @@ void BuildMainMenu(QMenuBar *bar, const Trigger &trigger, const IsAvailable &ava
         case EntryKind::Command: {
             QAction *action = open.back()->addAction(qtText(entry.caption));
             describe(action, entry.id);
-            if (isCheckable(entry.id)) {
+            if (checkable && checkable(entry.id)) {
                 action->setCheckable(true);
                 action->setChecked(initiallyChecked(entry.id));
             }
@@ -430,14 +402,26 @@ void BuildMainMenu(QMenuBar *bar, const Trigger &trigger, const IsAvailable &ava
     }
 }
 
-void InstallAccelerators(QWidget *window, const Trigger &trigger)
+void BuildMainMenu(QMenuBar *bar, const Trigger &trigger, const IsAvailable &available,
+                   std::map<int, QAction *> &actions)
 {
-    for (const Accelerator &accelerator : Keys) {
+    BuildMenu(bar, Menu, trigger, available, isCheckable, actions);
+}
+
+void InstallAccelerators(QWidget *window, std::span<const Accelerator> keys,
+                         const Trigger &trigger)
+{
+    for (const Accelerator &accelerator : keys) {
         auto *shortcut = new QShortcut(QKeySequence(accelerator.key), window);
         shortcut->setContext(Qt::WindowShortcut);
         const int id = accelerator.id;
         QObject::connect(shortcut, &QShortcut::activated, window, [trigger, id] { trigger(id); });
     }
+}
+
+void InstallAccelerators(QWidget *window, const Trigger &trigger)
+{
+    InstallAccelerators(window, Keys, trigger);
 }
 
 void BuildToolBarButtons(QToolBar *toolBar, const Trigger &trigger, const IsAvailable &available,

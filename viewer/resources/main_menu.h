@@ -33,6 +33,24 @@ struct MenuEntry
     int id = 0; // the command; for a popup the string id of its status-bar hint (0: none)
 };
 
+// The pieces of a menu table.
+constexpr MenuEntry popup(const char *caption, int hintId = 0)
+{
+    return {EntryKind::Popup, caption, hintId};
+}
+constexpr MenuEntry end()
+{
+    return {EntryKind::End, "", 0};
+}
+constexpr MenuEntry item(const char *caption, int id)
+{
+    return {EntryKind::Command, caption, id};
+}
+constexpr MenuEntry bar()
+{
+    return {EntryKind::Separator, "", 0};
+}
+
 // The whole menu bar in order: File, View, Tools and Help.
 std::span<const MenuEntry> MainMenuEntries();
 
@@ -83,6 +101,15 @@ std::string ToolItemText(const QAction *action);
 
 using Trigger = std::function<void(int id)>;
 using IsAvailable = std::function<bool(int id)>;
+
+// Fills the menu bar with the entries; every command item is registered under its id in
+// actions, checkable when `checkable` says so.
+void BuildMenu(QMenuBar *bar, std::span<const MenuEntry> entries, const Trigger &trigger,
+               const IsAvailable &available, const IsAvailable &checkable,
+               std::map<int, QAction *> &actions);
+// The keys as shortcuts of the window.
+void InstallAccelerators(QWidget *window, std::span<const Accelerator> keys,
+                         const Trigger &trigger);
 
 // Fills the menu bar; every command item is registered under its id in actions (a page item
 // 2300 to 2309 and the check-marked items are checkable).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewer/plot/plot_application.h"
+
 #include "platform/message.h"
 
 #include <QFont>
@@ -125,6 +127,11 @@ public:
     bool IsPlotWindowOpen() const { return plotWindow_ != nullptr; }
     TDrawWindow *PlotWindow() const { return plotWindow_; }
     void SetPlotChartFactory(PlotChartFactory factory) { plotChartFactory_ = std::move(factory); }
+    // The application's commands, which the plot window's menu and keys also offer.
+    void SetPlotApplication(PlotApplication application)
+    {
+        plotApplication_ = std::move(application);
+    }
     // The folder the viewer opens saved tests in, where the plot window's overlay dialog starts.
     void SetViewFolder(std::function<std::string()> folder) { viewFolder_ = std::move(folder); }
 
@@ -188,5 +195,6 @@ private:
     bool showingScreen_ = false; // OnShowScreen is running: a dialog's answer is no new page
     TDrawWindow *plotWindow_ = nullptr; // a child object: Qt deletes it with this window
     PlotChartFactory plotChartFactory_;
+    PlotApplication plotApplication_;
     std::function<std::string()> viewFolder_;
 };

@@ -46,6 +46,10 @@ void TAB_WIN::ShowPlotWindow(int wParam)
         return regparam::Read(document_.Library(), regparam::LastSaveFName);
     });
     window->setLibrary(&document_.Library());
+    window->setApplication(plotApplication_);
+    window->setZoomWriter([this](int page, const channelorder::PageZoom &zoom) {
+        document_.SetPageZoom(page, zoom);
+    });
     window->setChannelOrderSource(
             [this]() -> std::span<const std::uint8_t> { return document_.ChannelOrder(); });
     window->setDataWindowPost([this](std::uint32_t message, std::uint32_t wParam) {
