@@ -41,17 +41,38 @@ int ApplicationId(int id)
 }
 
 constexpr int ApplicationCommands[] = {
-        cmd::CM_VIEWCURRENT,     cmd::CM_SAVECURRENT,     cmd::CM_SAVEANDVIEW,
-        cmd::CM_PRINTCURRENT,    cmd::CM_SAVEANDPRINT,    cmd::CM_SAVEPRINTANDVIEW,
-        cmd::CM_SAVEANDOVERLAY,  plotcmd::ViewSaved,      cmd::CM_PRINTSAVED,
-        cmd::CM_PLAYBACKSAVED,   cmd::CM_PROMPTBEFORESAVE, cmd::CM_PROMPTDATABASE,
-        cmd::CM_PLOTWHENVIEWING, cmd::CM_CUSTOMERDATAPACK, cmd::CM_COMMUNICATIONS,
-        cmd::CM_SAVEAS,          cmd::CM_ABOUT,           cmd::CM_CURRENTDATA,
-        cmd::CM_DATABASE,        cmd::CM_AVERAGETESTS,    cmd::CM_PROMPTDELETEFILES,
-        cmd::CM_PLOT,            cmd::CM_OVERLAYCURRENT,  cmd::CM_PLAYBACKCURRENT,
-        cmd::CM_LUMARO,          cmd::CM_LUMAROSETUP,     cmd::CM_RECORDLINE,
-        cmd::CM_WEBWHATSNEW,     cmd::CM_WEBPRODUCTINFO,  cmd::CM_WEBFAQ,
-        cmd::CM_WEBSUPPORT,      cmd::CM_WEBHOME,
+        cmd::CM_VIEWCURRENT,
+        cmd::CM_SAVECURRENT,
+        cmd::CM_SAVEANDVIEW,
+        cmd::CM_PRINTCURRENT,
+        cmd::CM_SAVEANDPRINT,
+        cmd::CM_SAVEPRINTANDVIEW,
+        cmd::CM_SAVEANDOVERLAY,
+        plotcmd::ViewSaved,
+        cmd::CM_PRINTSAVED,
+        cmd::CM_PLAYBACKSAVED,
+        cmd::CM_PROMPTBEFORESAVE,
+        cmd::CM_PROMPTDATABASE,
+        cmd::CM_PLOTWHENVIEWING,
+        cmd::CM_CUSTOMERDATAPACK,
+        cmd::CM_COMMUNICATIONS,
+        cmd::CM_SAVEAS,
+        cmd::CM_ABOUT,
+        cmd::CM_CURRENTDATA,
+        cmd::CM_DATABASE,
+        cmd::CM_AVERAGETESTS,
+        cmd::CM_PROMPTDELETEFILES,
+        cmd::CM_PLOT,
+        cmd::CM_OVERLAYCURRENT,
+        cmd::CM_PLAYBACKCURRENT,
+        cmd::CM_LUMARO,
+        cmd::CM_LUMAROSETUP,
+        cmd::CM_RECORDLINE,
+        cmd::CM_WEBWHATSNEW,
+        cmd::CM_WEBPRODUCTINFO,
+        cmd::CM_WEBFAQ,
+        cmd::CM_WEBSUPPORT,
+        cmd::CM_WEBHOME,
 };
 
 bool IsApplicationCommand(int id)
@@ -109,12 +130,11 @@ void TDrawWindow::AddCommands()
     t.Add(cmd::CM_POSTPROCESS, [post](int) { post(viewermsg::PostProcessMessage); });
     t.Add(cmd::CM_HEADINGS, [post](int) { post(viewermsg::HeadingsMessage); });
     t.Add(plotcmd::Close, [post](int) { post(viewermsg::PlotWindowMessage, 0); });
-    t.AddRange(
-            plotcmd::FirstScreen, plotcmd::LastScreen,
-            [post](int id) {
-                post(viewermsg::ShowScreenMessage, std::uint32_t(id - plotcmd::FirstScreen));
-            },
-            {});
+    t.AddRange(plotcmd::FirstScreen, plotcmd::LastScreen,
+               [post](int id) {
+                   post(viewermsg::ShowScreenMessage, std::uint32_t(id - plotcmd::FirstScreen));
+               },
+               {});
     t.Add(plotcmd::ExportImage, [this](int) {
         if (chart_)
             chart_->PElaunchexport();
@@ -141,12 +161,14 @@ void TDrawWindow::AddCommands()
     t.Add(plotcmd::ShowDefaults, [this](int) {
         if (!chart_)
             return;
-        chart_->PEnset(chartid::DefaultsShown, chart_->PEnget(chartid::DefaultsShown) == 0 ? 1 : 0);
+        chart_->PEnset(chartid::DefaultsShown,
+                       chart_->PEnget(chartid::DefaultsShown) == 0 ? 1 : 0);
         RedrawView();
     });
     t.Add(plotcmd::DualX, [this](int) {
         WriteSetting("X-Axis",
-                     Is(ReadSetting("X-Axis", "BOTTOM"), "TOPandBOTTOM") ? "BOTTOM" : "TOPandBOTTOM");
+                     Is(ReadSetting("X-Axis", "BOTTOM"), "TOPandBOTTOM") ? "BOTTOM"
+                                                                         : "TOPandBOTTOM");
         ApplyAtOnce();
     });
     t.Add(plotcmd::DualY, [this](int) {
@@ -164,9 +186,9 @@ void TDrawWindow::AddCommands()
     t.AddRange(plotcmd::CompareNormal, plotcmd::CompareDifference, compareMode);
     t.Add(plotcmd::NextCompareMode, [this, compareMode](int) {
         const int mode = settings_.compareMode;
-        compareMode(mode == plotsettings::CompareNormal   ? plotcmd::CompareChange
-                    : mode == plotsettings::CompareChange ? plotcmd::CompareDifference
-                                                          : plotcmd::CompareNormal);
+        compareMode(mode == plotsettings::CompareNormal           ? plotcmd::CompareChange
+                            : mode == plotsettings::CompareChange ? plotcmd::CompareDifference
+                                                                  : plotcmd::CompareNormal);
     });
     const auto colourMode = [this](int id) {
         WriteSetting("Color Is Channel", id == plotcmd::ColourIsTest ? "false" : "true");
@@ -188,8 +210,9 @@ void TDrawWindow::AddCommands()
         SetShowMax(!ShowMaxOn());
         PostBuildPlot(ShownPage());
     });
-    t.Add(plotcmd::Zoom, [this](int) { ToggleZoom(); },
-          [this] { return PageZoomOf(ShownPage()).restorable; });
+    t.Add(
+            plotcmd::Zoom, [this](int) { ToggleZoom(); },
+            [this] { return PageZoomOf(ShownPage()).restorable; });
     t.Add(cmd::CM_TILEVERTICAL, [this](int) { Tile(); });
     t.Add(plotcmd::CursorLabel, [this](int) { DrawCursorBox(); });
     t.Add(cmd::CM_REBUILDTOOLS, [this](int) { RebuildToolsMenu(); });
@@ -310,10 +333,9 @@ void TDrawWindow::UpdateCommandItems()
         case plotcmd::LineThin:
         case plotcmd::LineMedium:
         case plotcmd::LineThick: {
-            static constexpr std::array<int, 4> codes {plotsettings::LineDefault,
-                                                       plotsettings::LineThin,
-                                                       plotsettings::LineMedium,
-                                                       plotsettings::LineThick};
+            static constexpr std::array<int, 4> codes {
+                    plotsettings::LineDefault, plotsettings::LineThin, plotsettings::LineMedium,
+                    plotsettings::LineThick};
             mark = settings_.lineStyle == codes[std::size_t(id - plotcmd::LineDefault)];
             break;
         }
@@ -366,8 +388,8 @@ void TDrawWindow::OnChartNotify(int code)
         zoom.zoomed = true;
         zoom.restorable = true;
         if (chart_) {
-            const int ids[] = {chartid::ZoomXMin, chartid::ZoomXMax, chartid::ZoomYMin,
-                               chartid::ZoomYMax};
+            const int ids[]
+                    = {chartid::ZoomXMin, chartid::ZoomXMax, chartid::ZoomYMin, chartid::ZoomYMax};
             for (std::size_t i = 0; i < zoom.limits.size(); ++i)
                 chart_->PEvgetcell(ids[i], 0, zoom.limits[i]);
         }
@@ -491,8 +513,9 @@ void TDrawWindow::RebuildToolsMenu()
         return;
     std::vector<mainmenu::ToolItem> items = mainmenu::SortedToolItems(mainmenu::ReadToolNames());
     // The plot window's own ids start at 4000, so no more than 100 tools are listed.
-    std::erase_if(items,
-                  [](const mainmenu::ToolItem &item) { return item.id >= cmd::CM_TOOL_FIRST + 100; });
+    std::erase_if(items, [](const mainmenu::ToolItem &item) {
+        return item.id >= cmd::CM_TOOL_FIRST + 100;
+    });
     mainmenu::RebuildToolsMenu(tools, items, [this](int id) { RunCommand(id); });
 }
 
