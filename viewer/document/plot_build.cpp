@@ -468,6 +468,25 @@ std::string DescriptionText(std::string_view seriesLabel, std::span<const char> 
     return text;
 }
 
+std::string CommentsText(std::span<const char> block)
+{
+    const std::size_t length = std::find(block.begin(), block.end(), '\0') - block.begin();
+    std::string text(block.data(), length);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) < 33)
+        text.pop_back();
+    return text;
+}
+
+std::string ExportBaseName(const std::array<overlay::FileSlot, overlay::SlotCount> &slots)
+{
+    std::string base = "Export - ";
+    for (const overlay::FileSlot &slot : slots) {
+        if (!slot.path.empty() && slot.shown)
+            base += PathName(slot.path) + ", ";
+    }
+    return base + "#";
+}
+
 std::array<std::string, channelorder::PageCount>
 ScreenItemTexts(std::span<const std::uint8_t> order)
 {
