@@ -169,9 +169,8 @@ void TDrawWindow::BuildPlot(int page)
 
 void TDrawWindow::UpdateCaption(int page)
 {
-    (void)page;
     setWindowTitle(QString::fromStdString(
-            plotbuild::CaptionText(settings_.compareMode, lastBuild_.zoomed)));
+            plotbuild::CaptionText(settings_.compareMode, PageZoomOf(page).zoomed)));
 }
 
 void TDrawWindow::RenameScreens()
