@@ -16,11 +16,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -325,6 +329,62 @@ TEST_F(PlotCommandsTest, ClicksAndCommandsReachTheDataWindowAndTheApplication)
     EXPECT_EQ(chart->callsOf("PElaunchprintdialog").size(), 1u);
     EXPECT_EQ(chart->callsOf("PElaunchexport").size(), 1u);
     EXPECT_EQ(chart->callsOf("PElaunchcustomize").size(), 1u);
+}
+
+// The modal dialog a command opens: its title, and how many items its first list shows; it is
+// then accepted.
+struct ModalSeen
+{
+    QStringList titles;
+    int listItems = -1;
+};
+
+void RunAcceptingModals(const std::function<void()> &command, ModalSeen &seen)
+{
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (modal == nullptr)
+            return;
+        seen.titles << modal->windowTitle();
+        if (auto *list = modal->findChild<QListWidget *>())
+            seen.listItems = list->count();
+        modal->accept();
+    });
+    timer.start();
+    command();
+}
+
+TEST_F(PlotCommandsTest, ColoursDescriptionsAndSettingsOpenTheirDialogs)
+{
+    auto window = makeWindow();
+    window->OverlayCommand(2551, 0); // the overlay shown
+    // While colours name the channels they are set in the channel order dialog.
+    ASSERT_TRUE(window->RunCommand(plotcmd::ChangeColours));
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].first, viewermsg::ChannelOrderDialogMessage);
+
+    ASSERT_TRUE(SetSuiteRegString(OstrelSettingsKey, "Color Is Channel", "false"));
+    window->ReadSettings();
+    ModalSeen seen;
+    RunAcceptingModals([&] { window->RunCommand(plotcmd::ChangeColours); }, seen);
+    EXPECT_EQ(seen.titles, QStringList {"Select color for each overlay..."});
+    // OK writes the ten colours, which the window has read again.
+    EXPECT_EQ(stored("Overlay Color 9"), std::to_string(window->settings().testColours[9]));
+
+    seen = {};
+    RunAcceptingModals([&] { window->RunCommand(plotcmd::TestDescriptions); }, seen);
+    EXPECT_EQ(seen.titles, QStringList {"Test Description Notes"});
+    EXPECT_EQ(seen.listItems, 2); // the main file and the overlay
+
+    seen = {};
+    ASSERT_TRUE(SetSuiteRegString(OstrelSettingsKey, "Compare Mode", "difference"));
+    RunAcceptingModals([&] { window->RunCommand(plotcmd::Settings); }, seen);
+    EXPECT_EQ(seen.titles, QStringList {"Plot Settings"});
+    // OK applied the Display page, which showed the stored mode, and the window read it.
+    EXPECT_EQ(window->settings().compareMode, plotsettings::CompareDifference);
+    EXPECT_EQ(stored("Compare Mode"), "difference");
 }
 
 TEST_F(PlotCommandsTest, TheDataExportWritesTheValuesAndEveryShownDescription)

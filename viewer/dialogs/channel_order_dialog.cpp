@@ -1,6 +1,7 @@
 #include "viewer/dialogs/channel_order_dialog.h"
 
 #include "viewer/controls/color_button.h"
+#include "viewer/controls/colour_picker.h"
 #include "viewer/core/channel_order_texts.h"
 
 #include "ui_channel_order_dialog.h"
@@ -153,15 +154,8 @@ void CHANNEL_DIALOG::ChooseColour(int slot)
 {
     PrepareColourDialog();
     const QColor initial = toQColor(Pages().Colour(CurrentPage(), slot));
-    std::optional<QColor> chosen;
-    if (chooseColour_) {
-        chosen = chooseColour_(initial);
-    } else {
-        QColorDialog dialog(initial, this);
-        if (dialog.exec() == QDialog::Accepted)
-            chosen = dialog.selectedColor();
-    }
-    if (!chosen || !chosen->isValid())
+    const std::optional<QColor> chosen = PickColour(this, initial, chooseColour_);
+    if (!chosen)
         return;
     // A colour goes into the block at once, not with the page.
     Pages().SetColour(CurrentPage(), slot,

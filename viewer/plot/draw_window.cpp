@@ -1,10 +1,10 @@
 #include "viewer/plot/draw_window.h"
 
 #include "viewer/core/command_ids.h"
+#include "viewer/core/plot_command_ids.h"
 #include "viewer/core/viewer_globals.h"
 #include "viewer/core/viewer_messages.h"
 #include "viewer/plot/chart/chart_ids.h"
-#include "viewer/core/plot_command_ids.h"
 
 #include "datamodel/registry_param_ids.h"
 #include "platform/files.h"
@@ -139,6 +139,16 @@ void TDrawWindow::PostApplySettings()
             this, [this] { OnApplySettings(CurrentScreen); }, Qt::QueuedConnection);
 }
 
+bool TDrawWindow::AddOverlayFiles(const std::vector<std::string> &paths)
+{
+    if (!overlays_ || paths.empty())
+        return false;
+    const bool counted = overlays_->AddFiles(paths);
+    BuildOverlayMenu();
+    PostBuildPlot(ShownPage());
+    return counted;
+}
+
 void TDrawWindow::MainFileChanged(int page)
 {
     if (!overlays_)
@@ -220,7 +230,8 @@ void TDrawWindow::SetupWindow(int page)
         chart_->setNotify([this](int code) { OnChartNotify(code); });
     RebuildToolsMenu();
     // The screen items take the pages' names once the set-up is done.
-    QMetaObject::invokeMethod(this, [this] { RenameScreens(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            this, [this] { RenameScreens(); }, Qt::QueuedConnection);
     ApplyBaseSettings();
     ReadSettings();
     LoadChartFiles();

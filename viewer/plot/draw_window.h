@@ -1,9 +1,9 @@
 #pragma once
 
-#include "viewer/core/placement.h"
-#include "viewer/core/plot_settings.h"
 #include "viewer/core/command_table.h"
 #include "viewer/core/page_zoom.h"
+#include "viewer/core/placement.h"
+#include "viewer/core/plot_settings.h"
 #include "viewer/dialogs/open_test_data_dialog.h"
 #include "viewer/dialogs/save_file_dialog.h"
 #include "viewer/document/overlay_slots.h"
@@ -20,11 +20,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class MX610;
 class QLabel;
 class QMenu;
-
 
 // The viewer's plot window: a top-level window owned by the data window, with one chart control
 // covering it. It applies the plot settings to the chart, keeps the chart's two files in the
@@ -124,6 +124,11 @@ public:
     void RedrawView();
     // What the last build found per plotted channel (the cursor box and descriptions use it).
     const plotbuild::PlotModel &LastBuild() const { return lastBuild_; }
+
+    // Files overlaid from elsewhere (the viewer's overlay commands, other programs, the
+    // desktop), as the overlay open dialog adds them; false without slots or when the count
+    // failed.
+    bool AddOverlayFiles(const std::vector<std::string> &paths);
 
     // The data window shows another file.
     void MainFileChanged(int page);

@@ -9,6 +9,10 @@
 #include "viewer/core/viewer_globals.h"
 #include "viewer/core/viewer_messages.h"
 #include "viewer/plot/chart/chart_ids.h"
+#include "viewer/plot/overlay_color_dialog.h"
+#include "viewer/plot/plot_notes_dialog.h"
+#include "viewer/plot/plot_pref_sheet.h"
+#include "viewer/plot/settings_apply.h"
 #include "viewer/resources/main_menu.h"
 #include "viewer/resources/plot_menu.h"
 
@@ -148,6 +152,35 @@ void TDrawWindow::AddCommands()
         if (chart_)
             chart_->PElaunchcustomize();
     });
+    t.Add(plotcmd::Settings, [this](int) {
+        PlotPrefSheet sheet(*this, "Plot Settings", 0);
+        if (sheet.Execute() == 1)
+            ApplyAtOnce();
+    });
+    t.Add(plotcmd::ChangeColours, [this, post](int) {
+        // Colours that name the channels are set in the data window's channel order dialog.
+        if (!Is(ReadSetting("Color Is Channel", "true"), "false")) {
+            post(viewermsg::ChannelOrderDialogMessage);
+            return;
+        }
+        SettingsApply apply(*this);
+        OVERLAY_COLOR_DLG dialog(this, apply, *this);
+        if (dialog.Execute() == 1)
+            ApplyAtOnce();
+    });
+    t.Add(plotcmd::TestDescriptions, [this](int) {
+        if (!overlays_ || !library_)
+            return;
+        std::vector<std::string> paths;
+        for (const overlay::FileSlot &slot : overlays_->Slots()) {
+            if (!slot.path.empty() && slot.shown)
+                paths.push_back(slot.path);
+        }
+        if (paths.empty())
+            return;
+        PlotNotesDlg dialog(this, paths, BoundNotesLibrary(*library_));
+        dialog.Execute();
+    });
     t.Add(plotcmd::DisparateOverlays, [this](int) {
         std::string text = "false";
         if (!GetSuiteRegString(OstrelSettingsKey, "Disparate overlays", text, SettingSize, true))
@@ -229,7 +262,6 @@ void TDrawWindow::AddCommands()
                     return application_.enabled && application_.enabled(ApplicationId(id));
                 });
     }
-    t.Reserve(cmd::CM_TOOLSCONFIGURE);
 }
 
 bool TDrawWindow::Command(int id)
