@@ -158,6 +158,26 @@ int main(int argc, char **argv)
     seed("post_process", "v40-n1.bin", std::string(1, '\x01') + qkdOfRun(v40, pages));
     seed("post_process", "v30-n100.bin", std::string(1, '\x64') + qkdOfRun(v30, pages));
 
+    // The averaging takes two images: file 2's start line, the range's width in lines and
+    // file 1's length (PC order) first. Lines 1 and 2 of these runs are data lines.
+    const auto averagePair = [](std::uint8_t start, std::uint8_t width, const std::string &a,
+                                const std::string &b) {
+        std::string head(6, '\0');
+        head[0] = static_cast<char>(start);
+        head[1] = static_cast<char>(width);
+        qkbytes::writeLE32(head.data(), 2, static_cast<std::uint32_t>(a.size()));
+        return head + a + b;
+    };
+    std::string v30Old = qkdOfRun(v30, pages, "1.00");
+    v30Old.resize(v30Old.size() - pages.size()); // "1.00" files end with their lines
+    seed("test_average", "v50-pair.bin",
+         averagePair(0, 1, qkdOfRun(v50, pages), qkdOfRun(v50, pages)));
+    seed("test_average", "v40-shifted.bin",
+         averagePair(1, 0, qkdOfRun(v40, pages), qkdOfRun(v40, pages)));
+    seed("test_average", "v30-1.00.bin", averagePair(0, 1, v30Old, qkdOfRun(v30, pages)));
+    seed("test_average", "v50-v53.bin",
+         averagePair(0, 1, qkdOfRun(v50, pages), qkdOfRun(v53, pages)));
+
     seed("config", "v50.cfa", v50.config);
     seed("config", "v40.cfa", v40.config);
     // A whole 8192-byte record (zeros behind the sum's bytes), so that inputs may grow to it.
@@ -226,6 +246,23 @@ int main(int argc, char **argv)
     seed("print_holder_mark", "viewer", "holder.4242.123456789");
     seed("print_holder_mark", "no-start-time", "holder.17.0");
     seed("print_holder_mark", "copy", "Cell run.QKD");
+    // Specification files: the test's configuration name (its length first), then the file.
+    const auto specSeed = [](const std::string &testName, const std::string &fileName,
+                             const std::string &tag, std::size_t size) {
+        std::string record(120, '\0');
+        record.replace(0, tag.size(), tag);
+        qkbytes::writeLE16(record.data(), 8, 100);
+        record.replace(19, fileName.size(), fileName);
+        for (std::size_t i = 0; i < 23; ++i)
+            qkbytes::writeLEFloat(record.data(), 28 + 4 * i, 1.5f * float(i) - 4.0f);
+        record.resize(size, 'x');
+        return std::string(1, static_cast<char>(testName.size())) + testName + record;
+    };
+    seed("spec_file", "fits", specSeed("ENGINE1", "engine1", "P117531", 120));
+    seed("spec_file", "other-configuration", specSeed("ENGINE1", "CELL4", "P117531", 120));
+    seed("spec_file", "nine-byte-name", specSeed("CELLNINE9", "CELLNINE9", "P117531", 140));
+    seed("spec_file", "short", specSeed("ENGINE1", "ENGINE1", "P117531", 119));
+    seed("spec_file", "wrong-tag", specSeed(" ENGINE1 ", "ENGINE1", "p117531", 120));
     seed("plot_prop", "whole",
          std::string("\x04\x03\x02\x01\x01\xFB\xFF\xFF\xFF\x01\x02\x03\x04\x05", 14));
     seed("plot_prop", "short", std::string("\x04\x03\x02\x01\x07\x01", 6));
@@ -244,5 +281,15 @@ int main(int argc, char **argv)
     wild[8] = '\x7F'; // the grid style out of its range
     seed("chart_settings", "value-out-of-range", wild);
     seed("chart_settings", "short", chartBlock(chartLook).substr(0, 775));
+    const auto notesSeed = [](std::string_view x, std::string_view y, std::string block) {
+        return std::string(1, static_cast<char>(x.size())) + static_cast<char>(y.size())
+                + std::string(x) + std::string(y) + block;
+    };
+    std::string notesBlock = "Full-load run.\r\nSecond line\r\n\r\n  ";
+    notesBlock.resize(5280, '\0');
+    notesBlock.replace(3000, 4, "TAIL");
+    seed("plot_notes", "kept-place", notesSeed("120", "80", notesBlock));
+    seed("plot_notes", "off-screen", notesSeed("90000", "-5000", "Short notes"));
+    seed("plot_notes", "garbage-place", notesSeed("12abc", " 7 ", std::string(5280, 'x')));
     return 0;
 }

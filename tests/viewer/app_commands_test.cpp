@@ -91,7 +91,7 @@ TEST_F(AppCommandsTest, EachCommandIsEnabledWhenItsRuleSays)
             {CM_DATABASE_TB, false, false},
             {CM_COMMUNICATIONS, false, false},
             {CM_RECORDLINE, true, true},
-            {CM_CUSTOMERDATAPACK, false, false},
+            {CM_CUSTOMERDATAPACK, true, true},
             {CM_LUMAROSETUP, true, true},
             {CM_LUMARO, false, false},
             {CM_HELPCONTENTS, true, true},
@@ -100,15 +100,15 @@ TEST_F(AppCommandsTest, EachCommandIsEnabledWhenItsRuleSays)
             {CM_WEBHOME, true, true},
             {CM_FACTORYDEFAULTS, true, true},
             {CM_HEADINGS, true, true},
+            {CM_TILEVERTICAL, false, true},
             // Held for their later parts: shown, never enabled.
             {CM_OVERLAYCURRENT, false, false},
             {CM_SAVEANDOVERLAY, false, false},
             {CM_OVERLAYSAVED, false, false},
             {CM_PLOT, false, true},
-            {CM_TILEVERTICAL, false, false},
-            {CM_AVERAGECOLUMNS, false, false},
-            {CM_POSTPROCESS, false, false},
-            {CM_TOOLSCONFIGURE, false, false},
+            {CM_AVERAGECOLUMNS, false, true},
+            {CM_POSTPROCESS, false, true},
+            {CM_TOOLSCONFIGURE, true, true},
     };
     for (const auto &c : cases) {
         EXPECT_TRUE(app.Commands().Holds(c.id)) << c.id;
@@ -135,7 +135,7 @@ TEST_F(AppCommandsTest, EachCommandIsEnabledWhenItsRuleSays)
     // The menu items follow when a menu opens.
     app.UpdateCommandItems();
     EXPECT_TRUE(app.Frame()->CommandAction(CM_DATABASE)->isEnabled());
-    EXPECT_FALSE(app.Frame()->CommandAction(CM_TILEVERTICAL)->isEnabled());
+    EXPECT_FALSE(app.Frame()->CommandAction(CM_OVERLAYSAVED)->isEnabled());
 }
 
 TEST_F(AppCommandsTest, PreferenceTogglesTurnTheirValuesAndCheckMarks)

@@ -128,7 +128,7 @@ TEST_F(AppFrameTest, ARequestDuringTheDataWindowsSetUpWaitsForItsEnd)
     frame.CleanupWindow();
 }
 
-TEST_F(AppFrameTest, AToolRunsItsProgramWithTheParameterTextAsOneArgument)
+TEST_F(AppFrameTest, AToolRunsItsProgramWithItsParametersAsArguments)
 {
     const fs::path marker = file("tool.marker");
     const fs::path program = writeMarkerProgram("prog", marker);
@@ -158,7 +158,7 @@ TEST_F(AppFrameTest, AToolRunsItsProgramWithTheParameterTextAsOneArgument)
     };
     tools->actions()[4]->trigger();
     ASSERT_TRUE(ranOnce());
-    EXPECT_EQ(readFile(marker), "1:a b\n");
+    EXPECT_EQ(readFile(marker), "2:a\n") << "blanks separate the arguments";
 
     fs::remove(marker);
     platform::sendMessage(frame.Handle(), platform::WM_COMMAND, 3902, 0);

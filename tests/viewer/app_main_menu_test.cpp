@@ -185,9 +185,11 @@ TEST_F(MainMenuAppTest, TheBuiltMenuAndToolBarShowEachCommandAsTheCommandTableHa
         EXPECT_EQ(action->data().toInt(), entry.id);
         EXPECT_EQ(action->statusTip().toStdString(), mainmenu::CommandHint(entry.id));
         // A command held without a handler belongs to a part still to come: its item is
-        // there, disabled, and running it does nothing.
-        EXPECT_EQ(action->isEnabled(), app.Commands().IsEnabled(entry.id));
+        // there, disabled, and running it does nothing. The items follow the data window's
+        // enabler, in which the command table has the last word.
+        EXPECT_EQ(action->isEnabled(), app.DataWindow()->EvCommandEnable(entry.id, false).enabled);
         if (!app.Commands().IsEnabled(entry.id)) {
+            EXPECT_FALSE(action->isEnabled());
             ++reserved;
             EXPECT_FALSE(app.Commands().Run(entry.id));
         }
@@ -198,7 +200,7 @@ TEST_F(MainMenuAppTest, TheBuiltMenuAndToolBarShowEachCommandAsTheCommandTableHa
             continue;
         const int id = button->data().toInt();
         SCOPED_TRACE(button->text().toStdString() + " " + std::to_string(id));
-        EXPECT_EQ(button->isEnabled(), app.Commands().IsEnabled(id));
+        EXPECT_EQ(button->isEnabled(), app.DataWindow()->EvCommandEnable(id, false).enabled);
         EXPECT_EQ(button->toolTip().toStdString(), mainmenu::CommandToolTip(id));
     }
 

@@ -202,7 +202,7 @@ TEST_F(AppProgramsTest, ASlotWhoseNoticeWasNotAnsweredIsFreedAgain)
 TEST_F(AppProgramsTest, TheCustomerDataPackProgramStartsFromThePrograms)
 {
     ostrelApp &app = startViewer();
-    EXPECT_FALSE(app.Commands().IsEnabled(cmd::CM_CUSTOMERDATAPACK));
+    EXPECT_TRUE(app.Commands().IsEnabled(cmd::CM_CUSTOMERDATAPACK)) << "the wizard without it";
     const fs::path marker = workDir() / "pack.started";
     const fs::path program = suite() / "Programs" / "Crateforge";
     std::ofstream(program) << "#!/bin/sh\ntouch '" << marker.string() << "'\n";

@@ -112,18 +112,19 @@ TEST_F(AppStartupTest, TheFrameIsFoundByItsClassWithCaptionMenuAndBars)
         const char *text;
         bool enabled;
     } items[] = {
-            {2273, "&View\tF3", true},
+            // The current test needs the link, which no program brings up here.
+            {2273, "&View\tF3", false},
             {1266, "&View\tShift+F3", true},
             {2332, "&About", true},
             {24310, "E&xit\tAlt+F4", true},
             {32041, "&Tool Bar", true},
             {1267, "&Save\tF4", false},
             {1864, "&Print\tCtrl+P", false},
-            {2414, "&Configure...", false},
+            {2414, "&Configure...", true},
             {2300, "Screen 1\t1", false},
             {2289, "&Auto data refresh", false},
             // The tool tip is the label of a button whose word alone would read as a menu.
-            {2417, "View Current Test", true},
+            {2417, "View Current Test", false},
             {2419, "View Saved Test", true},
             {2282, "&Plot", false}, // the menu item before the button
     };

@@ -7,14 +7,17 @@
 #include "viewer/core/version_check.h"
 #include "viewer/core/view_rules.h"
 #include "viewer/core/viewer_globals.h"
+#include "viewer/core/viewer_messages.h"
 #include "viewer/core/viewer_settings.h"
 #include "viewer/dialogs/about_dialog.h"
 #include "viewer/dialogs/print_setup_dialog.h"
 #include "viewer/dialogs/qk_tprinter.h"
+#include "viewer/dialogs/tools_dialog.h"
 #include "viewer/document/test_document.h"
 #include "viewer/frame/application_loop.h"
 #include "viewer/frame/sdi_dec_frame.h"
 #include "viewer/output/print_job.h"
+#include "viewer/plot/draw_window.h"
 #include "viewer/resources/main_menu.h"
 #include "viewer/table/tab_win.h"
 
@@ -93,21 +96,9 @@ QLabel *makeGadget(QStatusBar *bar, int characters)
 // part that brings each.
 // clang-format off
 constexpr int LaterCommands[] = {
-    // The plot window: overlay (the overlay commands re-post themselves at most once to open
-    // it, then stop with a message), the plot toggle, tiling and the plot window's keys.
+    // The plot window's overlays (the overlay commands re-post themselves at most once to
+    // open it, then stop with a message).
     cmd::CM_OVERLAYCURRENT, cmd::CM_SAVEANDOVERLAY, cmd::CM_OVERLAYSAVED,
-    cmd::CM_TILEVERTICAL, cmd::CM_TILEVERTICAL_OTHER, cmd::CM_PLOTTOGGLEALL,
-    cmd::CM_PLOTCLEARALL, cmd::CM_PLOTMAXIMUMS, cmd::CM_PLOTCOMPAREMODE, cmd::CM_PLOTCOLORMODE,
-    cmd::CM_PLOTZOOM,
-    // Averaging: the column window and the averaging of tests.
-    cmd::CM_AVERAGECOLUMNS, cmd::CM_COLUMNS_TB, cmd::CM_AVERAGETESTS, cmd::CM_PROMPTDELETEFILES,
-    // Post Process.
-    cmd::CM_POSTPROCESS,
-    // The Tools editor (Configure...).
-    cmd::CM_TOOLSCONFIGURE,
-    // The data window's command enabler and its posted messages: its context menu and the
-    // message answered with nothing.
-    cmd::CM_CONTEXTMENU, cmd::CM_NOACTION,
 };
 // clang-format on
 
@@ -277,6 +268,14 @@ void ostrelApp::BuildCommandTable()
         if (frame_ != nullptr)
             frame_->RunTool(id);
     });
+    // The Tools editor; the menus follow what it saved once it closes.
+    commands_.Add(CM_TOOLSCONFIGURE, [this](int) {
+        ToolsDialog dialog(frame_, regparam::Read(library_, regparam::Programs));
+        RunDialog(dialog);
+        Command(CM_REBUILDTOOLS);
+        if (dataWindow_ != nullptr && dataWindow_->PlotWindow() != nullptr)
+            dataWindow_->PlotWindow()->PostCommand(CM_REBUILDTOOLS);
+    });
 
     // What needs a shown test is enabled while the viewer names one.
     AddSaveCommands();
@@ -303,9 +302,21 @@ void ostrelApp::BuildCommandTable()
                     frame_->CheckMenuItem(CM_PLOT, dataWindow_->IsPlotWindowOpen());
             },
             shown);
+    // The column statistics window, turned on or off by the data window while lines are shown.
+    const auto columns = [this](int) {
+        if (dataWindow_ != nullptr)
+            platform::postMessage(dataWindow_->Handle(), viewermsg::ColumnWindowMessage, 0, 0);
+    };
+    const auto lines = [this] { return document_ != nullptr && document_->LineCount() > 0; };
+    commands_.Add(CM_AVERAGECOLUMNS, columns, lines);
+    commands_.Add(CM_COLUMNS_TB, columns, lines);
 
     // Close, the channel order, the screens, the preferences, the other programs, help.
     AddMenuCommands();
+    AddAverageCommands();
+    AddPostProcessCommand();
+    // The plot window's keys, tiling, zoom and the context menu key, through the data window.
+    AddDataWindowCommands();
     // The commands whose parts of the viewer come later: shown, disabled.
     for (int id : LaterCommands)
         commands_.Reserve(id);

@@ -84,6 +84,14 @@ public:
     int ViewTestData(const char *path);
     int OnViewFile(std::uint32_t wParam, const char *path);
     int ViewInternalFile(std::int32_t slot, std::int32_t length);
+    // The same views, then Print when the test loaded (0 or 7). The print, which may ask for
+    // its options first, runs once the caller has its answer: a program that asked is not held
+    // by the dialog.
+    int ViewAndPrintFile(std::uint32_t wParam, const char *path);
+    int ViewPrintInternalFile(std::int32_t slot, std::int32_t length);
+    // The plot window's keys, tiling, zoom, the context menu key and the command answered with
+    // nothing, carried out by the data window (ostrel_app_remote.cpp).
+    void AddDataWindowCommands();
     void CmForwardToMainProgram();
     void CmCloseData();
     void UpdateCheckMarks();
@@ -258,6 +266,36 @@ private:
     SaveRunner saveDialog_;
     std::function<void(const std::string &path)> exportOpener_;
     std::string lastSavedPath_;
+
+    // Averaging of tests (ostrel_app_average.cpp).
+public:
+    void AddAverageCommands();
+    // Average Tests...: the files chosen, the reference dialog, the averaged file written
+    // under the name chosen, the deletion question, the view and the database notices.
+    void CmAverageTests();
+    // Flips "Prompt to del avg file" and the document's flag.
+    void TogglePromptDeleteAvg();
+    // The multi-file open dialog of Average Tests...; Qt's unless a test replaced it.
+    void SetAverageFileDialog(FileListDialogRunner runner)
+    {
+        averageFileDialog_ = std::move(runner);
+    }
+
+private:
+    // The shown test loaded again into the library after the averaging loaded others.
+    void RestoreShownTest();
+    FileListDialogRunner averageFileDialog_;
+
+    // Post Process (ostrel_app_post_process.cpp): the shown saved test smoothed, described and
+    // given specifications into a new file, which is then shown.
+public:
+    void CmPostProcess();
+    // The command with its work table, kept from run to run; made on first use.
+    class PostProcessCommand &PostProcess();
+
+private:
+    void AddPostProcessCommand();
+    std::shared_ptr<class PostProcessCommand> postProcess_;
 };
 
 // The application object of the running viewer; null when none exists.

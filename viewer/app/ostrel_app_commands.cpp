@@ -8,6 +8,7 @@
 #include "viewer/core/command_ids.h"
 #include "viewer/core/viewer_globals.h"
 #include "viewer/core/viewer_settings.h"
+#include "viewer/dialogs/diskette_wizard.h"
 #include "viewer/dialogs/lumaro_client.h"
 #include "viewer/dialogs/open_test_data_dialog.h"
 #include "viewer/document/save_current_data.h"
@@ -267,11 +268,14 @@ void ostrelApp::PlaybackFile(const std::string &path)
 
 void ostrelApp::CmCustomerDataPack()
 {
-    // Without the program the data diskette wizard stands in; the command stays disabled
-    // until the viewer has it.
+    // Without the program the data diskette wizard stands in.
     const std::optional<std::filesystem::path> program = customerPackProgram(library_);
-    if (program)
+    if (program) {
         platform::shellExecute("open", program->string(), {}, {}, platform::SW_SHOWNORMAL);
+        return;
+    }
+    CREATE_OSTREL_DIALOG wizard(frame_, library_);
+    RunDialog(wizard);
 }
 
 void ostrelApp::CmLumaro()

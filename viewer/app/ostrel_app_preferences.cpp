@@ -124,16 +124,8 @@ void ostrelApp::AddMenuCommands()
             [this, live] { return library_.HasUserAccess(UserAccessComms) != 0 && live(); });
     commands_.Add(CM_RECORDLINE, [this](int) { CmRecordDataLine(); });
 
-    commands_.Add(
-            CM_CUSTOMERDATAPACK, [this](int) { CmCustomerDataPack(); },
-            [this] {
-                const std::string programs = regparam::Read(library_, regparam::Programs);
-                if (programs.empty())
-                    return false;
-                const auto program = platform::resolveProgramPath(programs + "\\Crateforge.EXE");
-                std::error_code error;
-                return program && std::filesystem::is_regular_file(*program, error);
-            });
+    // The data pack program, or the data diskette wizard without it.
+    commands_.Add(CM_CUSTOMERDATAPACK, [this](int) { CmCustomerDataPack(); });
     commands_.Add(CM_LUMAROSETUP, [this](int) { CmLumaroSetup(); });
     commands_.Add(
             CM_LUMARO, [this](int) { CmLumaro(); },
@@ -287,7 +279,12 @@ void ostrelApp::UpdateCommandItems()
         for (QAction *action : items) {
             bool isCommand = false;
             const int id = action->data().toInt(&isCommand);
-            if (isCommand && id != 0 && commands_.Holds(id))
+            if (!isCommand || id == 0 || !commands_.Holds(id))
+                continue;
+            // The data window's enabler sets state, check mark and text by the viewer's rules.
+            if (dataWindow_ != nullptr)
+                dataWindow_->ApplyCommandEnable(*action, id, ShiftHeld());
+            else
                 action->setEnabled(commands_.IsEnabled(id));
         }
     }

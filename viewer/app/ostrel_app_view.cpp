@@ -26,6 +26,8 @@
 #include "qklib/segments.h"
 #include "support/path.h"
 
+#include <QMetaObject>
+
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -174,6 +176,24 @@ int ostrelApp::ViewInternalFile(std::int32_t slot, std::int32_t length)
     if (read != 0)
         return read;
     return OnViewFile(0, buffer.data());
+}
+
+int ostrelApp::ViewAndPrintFile(std::uint32_t wParam, const char *path)
+{
+    const int code = OnViewFile(wParam, path);
+    if (code == 0 || code == 7)
+        QMetaObject::invokeMethod(
+                this, [this] { CmPrint(); }, Qt::QueuedConnection);
+    return code;
+}
+
+int ostrelApp::ViewPrintInternalFile(std::int32_t slot, std::int32_t length)
+{
+    const int code = ViewInternalFile(slot, length);
+    if (code == 0 || code == 7)
+        QMetaObject::invokeMethod(
+                this, [this] { CmPrint(); }, Qt::QueuedConnection);
+    return code;
 }
 
 void ostrelApp::CmForwardToMainProgram()

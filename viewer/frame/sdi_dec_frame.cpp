@@ -5,6 +5,7 @@
 #include "viewer/core/placement.h"
 #include "viewer/core/scroll_codes.h"
 #include "viewer/core/tool_command.h"
+#include "viewer/core/tool_launch.h"
 #include "viewer/core/viewer_messages.h"
 #include "viewer/frame/application_loop.h"
 #include "viewer/resources/main_menu.h"
@@ -13,7 +14,6 @@
 #include "platform/message_queue.h"
 #include "platform/qt/widget_window.h"
 #include "platform/qt/windows1252.h"
-#include "platform/shell_execute.h"
 #include "platform/window.h"
 #include "support/registry_values.h"
 
@@ -96,7 +96,7 @@ void SDIDecFrame::RunTool(int id)
             return;
         const ToolCommand tool = SplitToolCommand(*value);
         // A program that cannot be started fails silently, as the shell's start does.
-        platform::shellExecute("open", tool.program, tool.parameters, {}, platform::SW_SHOWNORMAL);
+        StartToolProgram(tool.program, tool.parameters);
         return;
     }
 }

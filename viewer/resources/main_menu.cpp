@@ -1,6 +1,7 @@
 #include "viewer/resources/main_menu.h"
 
 #include "viewer/core/command_ids.h"
+#include "viewer/core/tool_command.h"
 #include "viewer/resources/menu_keys.h"
 #include "viewer/resources/string_table.h"
 
@@ -263,7 +264,6 @@ constexpr std::string_view ToolsKey = "Korvath32\\Applications\\Tools";
 // A tool item keeps its text's own bytes, so the registry value is found by exactly the name
 // that was read, whatever the display makes of it.
 constexpr const char *ToolTextProperty = "qkToolItemText";
-constexpr std::size_t ToolValueSize = 260;
 
 } // namespace
 
@@ -309,8 +309,10 @@ std::string CommandToolTip(int id)
 std::vector<ToolItem> SortedToolItems(const std::vector<std::string> &names)
 {
     std::vector<ToolItem> items;
-    items.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i)
+    // Only the ids 3900 to 3999 are tools: the plot window's own commands start at 4000.
+    const std::size_t count = std::min<std::size_t>(names.size(), ToolCommandCount);
+    items.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
         items.push_back({"&" + names[i], cmd::CM_TOOL_FIRST + static_cast<int>(i)});
     std::stable_sort(items.begin(), items.end(), [](const ToolItem &a, const ToolItem &b) {
         return compareIgnoringCase(a.text, b.text) < 0;
@@ -338,20 +340,15 @@ std::optional<std::string> ReadToolValue(std::string_view name)
     if (platform::RegistryKey::classesRoot().openKey(ToolsKey, platform::RegAccess::Read, &tools)
         != platform::RegStatus::Ok)
         return std::nullopt;
-    std::array<char, ToolValueSize> buffer {};
-    std::uint32_t type = 0;
-    std::uint32_t size = 0;
-    if (tools.queryValue(name, buffer, &type, &size) != platform::RegStatus::Ok)
+    // The whole value, whatever its length: a value that cannot be read is a tool that is not
+    // there, never the text of another.
+    platform::RegValue value;
+    if (tools.readValue(name, &value) != platform::RegStatus::Ok)
         return std::nullopt;
-    if (type != platform::RegString && type != platform::RegExpandString)
+    if (value.type != platform::RegString && value.type != platform::RegExpandString)
         return std::nullopt;
-    const std::size_t length = std::min<std::size_t>(size, buffer.size());
-    std::string_view text(buffer.data(), length);
-    text = text.substr(0, text.find('\0'));
-    // The reader's buffer holds the text and its terminator.
-    if (text.size() >= ToolValueSize)
-        return std::nullopt;
-    return std::string(text);
+    std::string_view text(value.data);
+    return std::string(text.substr(0, text.find('\0')));
 }
 
 std::string ToolItemText(const QAction *action)

@@ -83,6 +83,7 @@ std::string CommandToolTip(int id);
 
 // The Tools popup's user programs: item texts "&name", sorted by name ignoring case, each with
 // the id 3900 + its place in the registry's order (names that compare equal keep that order).
+// Only the first 100 names in that order are listed, so every id lies in 3900 to 3999.
 struct ToolItem
 {
     std::string text;
@@ -93,8 +94,8 @@ std::vector<ToolItem> SortedToolItems(const std::vector<std::string> &names);
 // The names of the tools under Applications\Tools in the registry's order; none when the key is
 // missing.
 std::vector<std::string> ReadToolNames();
-// A tool's value text, read as the menu reads it: at most 259 bytes; nothing when the key or the
-// value is missing, too long or not a text.
+// A tool's value text, whatever its length, up to its first zero byte; nothing when the key or
+// the value is missing, cannot be read or is not a text.
 std::optional<std::string> ReadToolValue(std::string_view name);
 // The item text of a tool item as its bytes ("&name"); empty for any other action.
 std::string ToolItemText(const QAction *action);

@@ -15,6 +15,7 @@
 #include "viewer/dialogs/spec_display_dialog.h"
 #include "viewer/document/test_document.h"
 #include "viewer/plot/draw_window.h"
+#include "viewer/remote/qk_dde_server.h"
 #include "viewer/table/table_canvas.h"
 #include "viewer/table/table_scroll_bars.h"
 
@@ -186,10 +187,12 @@ void TAB_WIN::SetupWindow()
     // page (not yet created).
 
     document_.ResetDisplayGroups();
-    // The View menu's page items take the page names, and the context menu is filled, here.
+    UpdateScreenMenu();
+    BuildContextMenu();
 
-    // The DDE server "OstrelDDEServer", topic "System", is made on this window and registered
-    // here.
+    // The shell's Open and Overlay of test files reach the viewer through its DDE service.
+    ddeServer_ = std::make_unique<QKddeMLServer>(Handle(), "OstrelDDEServer", "System");
+    ddeServer_->Register();
 
     frameWidth_ = window()->frameGeometry().width();
     platform::postMessage(Handle(), viewermsg::SetupDoneMessage, 0, 0);
@@ -204,7 +207,10 @@ void TAB_WIN::CleanupWindow()
     StopTimer();
     if (Handle() != 0)
         document_.Library().UnInitMx610(Handle());
-    // The DDE server is unregistered and deleted here.
+    if (ddeServer_) {
+        ddeServer_->Unregister();
+        ddeServer_.reset();
+    }
 }
 
 std::int32_t TAB_WIN::WindowProc(const platform::Message &message)
@@ -224,6 +230,9 @@ std::int32_t TAB_WIN::WindowProc(const platform::Message &message)
     case viewermsg::PlotWindowMessage:
         ShowPlotWindow(static_cast<int>(message.wParam));
         return 0;
+    case viewermsg::ColumnWindowMessage:
+        ShowColumnWindow(static_cast<int>(message.wParam));
+        return 0;
     case viewermsg::ChannelOrderDialogMessage:
         OpenChannelDialog();
         return 0;
@@ -231,6 +240,8 @@ std::int32_t TAB_WIN::WindowProc(const platform::Message &message)
         OpenSpecDialog();
         return 0;
     default:
+        if (const MessageHandler handler = Find(message.message))
+            return (this->*handler)(message);
         return 0;
     }
 }
@@ -256,6 +267,8 @@ void TAB_WIN::OnLoadStarting()
 
 void TAB_WIN::OnLoadFinished()
 {
+    // The page names come with the test.
+    UpdateScreenMenu();
     if (Handle() != 0)
         platform::postMessage(Handle(), platform::WM_COMMAND, cmd::CM_RECOMPUTESCROLL, 0);
     else

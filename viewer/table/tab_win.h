@@ -2,6 +2,9 @@
 
 #include "viewer/plot/plot_application.h"
 
+#include "viewer/core/command_enable.h"
+#include "viewer/dialogs/open_test_data_dialog.h"
+
 #include "platform/message.h"
 
 #include <QFont>
@@ -11,8 +14,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CHANNEL_DIALOG;
 class CONST_DIALOG;
@@ -22,6 +27,10 @@ class TableScrollBars;
 class TestDocument;
 class ChartControl;
 class TDrawWindow;
+class ColAvgWindow;
+class QAction;
+class QKddeMLServer;
+class QMenu;
 
 namespace platform::qt {
 class WidgetWindow;
@@ -135,6 +144,44 @@ public:
     // The folder the viewer opens saved tests in, where the plot window's overlay dialog starts.
     void SetViewFolder(std::function<std::string()> folder) { viewFolder_ = std::move(folder); }
 
+    // The "Column Data" window (tab_win_columns.cpp), owned by this window: each call closes an
+    // open one and activates the main frame, or opens one on the current page (wParam is not
+    // read). A finished load computes its statistics again; clearing the data closes it.
+    void ShowColumnWindow(int wParam);
+    ColAvgWindow *ColumnWindow() const { return columnWindow_; }
+
+    // The message hub (tab_win_remote.cpp). Find gives the window's own handler of a message,
+    // null for one it does not hold (WindowProc then answers 0). Pointer-carrying messages
+    // (a path or a buffer) are honoured only from this process; other programs hand paths over
+    // in transmit slots, whose index and length are checked before anything is read.
+    using MessageHandler = std::int32_t (TAB_WIN::*)(const platform::Message &message);
+    static MessageHandler Find(std::uint32_t message);
+    // The View menu's page items take the page names and their keys; the plot window's too.
+    void UpdateScreenMenu();
+    // Overlays: the path, or without one the "Overlay Test(s)..." dialog; a list is a path or a
+    // folder followed by names (double-zero ended). The view's result, -1 for nothing chosen.
+    std::int32_t OverlayFiles(const char *path);
+    std::int32_t OverlayFileList(std::string_view list);
+    // The list in a transmit slot. With data shown and no plot window the plot window is asked
+    // for and the request comes again once (retry); a second miss stops with a box.
+    std::int32_t OverlayInternalFile(std::int32_t slot, std::int32_t length, bool retry);
+    void SetOverlayDialog(FileListDialogRunner runner) { overlayDialog_ = std::move(runner); }
+    void TilePlot();
+    void ZoomPlot();
+    // A command of the plot window, run when it is open.
+    void ForwardToPlot(int command);
+    // The context menu of a right click: its commands go to the main frame.
+    void BuildContextMenu();
+    void EvRButtonDown(QPoint position);
+    QMenu *ContextMenu() const { return contextMenu_; }
+    bool IsColumnWindowOpen() const { return columnWindow_ != nullptr; }
+    // Enabled state, check mark and text of a command as the viewer stands, the command table
+    // having the last word; applied to a menu item or tool-bar button.
+    cmdenable::CommandState EvCommandEnable(int id, bool shiftHeld) const;
+    void ApplyCommandEnable(QAction &action, int id, bool shiftHeld) const;
+    // The DDE service "OstrelDDEServer", topic "System", from set-up to clean-up.
+    const QKddeMLServer *DdeServer() const { return ddeServer_.get(); }
+
 signals:
     // Set-up is done: requests held meanwhile can run.
     void setupFinished();
@@ -147,8 +194,39 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    // The hub's handlers, one per message of Find's table.
+    std::int32_t OnNothingMessage(const platform::Message &message);
+    std::int32_t OnSetupDoneMessage(const platform::Message &message);
+    std::int32_t OnChannelOrderDialogMessage(const platform::Message &message);
+    std::int32_t OnSpecDialogMessage(const platform::Message &message);
+    std::int32_t OnPlotWindowMessage(const platform::Message &message);
+    std::int32_t OnColumnWindowMessage(const platform::Message &message);
+    std::int32_t OnShowScreenMessage(const platform::Message &message);
+    std::int32_t OnTileFromDataMessage(const platform::Message &message);
+    std::int32_t OnTileMessage(const platform::Message &message);
+    std::int32_t OnOrderAppliedMessage(const platform::Message &message);
+    std::int32_t OnFileRenamedMessage(const platform::Message &message);
+    std::int32_t OnActivatePendingMessage(const platform::Message &message);
+    std::int32_t OnGetFilePathMessage(const platform::Message &message);
+    std::int32_t OnGetDataKindMessage(const platform::Message &message);
+    std::int32_t OnGetLineCountMessage(const platform::Message &message);
+    std::int32_t OnForwardToPlotMessage(const platform::Message &message);
+    std::int32_t OnAppCommandMessage(const platform::Message &message);
+    std::int32_t OnOverlayCurrentTestMessage(const platform::Message &message);
+    std::int32_t OnViewFileMessage(const platform::Message &message);
+    std::int32_t OnDdeOpenMessage(const platform::Message &message);
+    std::int32_t OnDdeOverlayMessage(const platform::Message &message);
+    std::int32_t OnOverlayFilesMessage(const platform::Message &message);
+    std::int32_t OnViewInternalFileMessage(const platform::Message &message);
+    std::int32_t OnViewPrintFileMessage(const platform::Message &message);
+    std::int32_t OnViewPrintInternalFileMessage(const platform::Message &message);
+    std::int32_t OnOverlayInternalFileMessage(const platform::Message &message);
+    bool HandOverlaysToPlot(const std::vector<std::string> &paths);
+
     void OnLoadStarting();
     void OnLoadFinished();
     void OnShownChanged();
@@ -197,4 +275,9 @@ private:
     PlotChartFactory plotChartFactory_;
     PlotApplication plotApplication_;
     std::function<std::string()> viewFolder_;
+    ColAvgWindow *columnWindow_ = nullptr; // a child object: Qt deletes it with this window
+    std::unique_ptr<QKddeMLServer> ddeServer_;
+    QMenu *contextMenu_ = nullptr; // a child object
+    FileListDialogRunner overlayDialog_;
+    std::set<std::int32_t> overlayRetries_; // slots whose overlay waits for the plot window
 };
