@@ -1,5 +1,6 @@
 #include "processing/post_process_job.h"
 
+#include "processing/file_error_texts.h"
 #include "processing/qkd_handler.h"
 
 #include "platform/files.h"
@@ -200,27 +201,9 @@ void copyText(std::span<char> field, std::string_view text)
 
 std::string_view ErrorText(int code)
 {
+    if (const std::string_view shared = fileerrors::SharedErrorText(code); !shared.empty())
+        return shared;
     switch (code) {
-    case NoError:
-        return "No error.";
-    case ReadError:
-        return "Error reading file.";
-    case NotQkd:
-        return "Invalid file type (not an *.QKD file).";
-    case WrongVersion:
-        return "Invalid QKD version.";
-    case OpenError:
-        return "Error opening file.";
-    case DdfVersionMismatch:
-        return "DDF version numbers do not match.";
-    case DdfSizeMismatch:
-        return "DDF record sizes do not match.";
-    case ConfigMismatch:
-        return "Configurations (*.CFA'S) do not match.";
-    case NoMemory:
-        return "Could not allocate memory.";
-    case NoLock:
-        return "Could not lock memory.";
     case SmoothingOutOfRange:
         return "The smoothing amount must be 0 to 100.";
     case NotLoadedTest:

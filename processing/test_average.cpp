@@ -1,5 +1,6 @@
 #include "processing/test_average.h"
 
+#include "processing/file_error_texts.h"
 #include "processing/post_process_job.h"
 #include "processing/qkd_handler.h"
 
@@ -206,27 +207,9 @@ void appendAveragedNames(std::span<const SourceFile> files, std::int16_t channel
 
 std::string_view ErrorText(int code)
 {
+    if (const std::string_view shared = fileerrors::SharedErrorText(code); !shared.empty())
+        return shared;
     switch (code) {
-    case NoError:
-        return "No error.";
-    case ReadError:
-        return "Error reading file.";
-    case NotQkd:
-        return "Invalid file type (not an *.QKD file).";
-    case WrongVersion:
-        return "Invalid QKD version.";
-    case OpenError:
-        return "Error opening file.";
-    case FormatMismatch:
-        return "DDF version numbers do not match.";
-    case LineSizeMismatch:
-        return "DDF record sizes do not match.";
-    case ConfigMismatch:
-        return "Configurations (*.CFA'S) do not match.";
-    case NoMemory:
-        return "Could not allocate memory.";
-    case NoLock:
-        return "Could not lock memory.";
     case CommentInRange:
         return "A file holds a comment line inside the common reference channel range; its "
                "text cannot be averaged.";

@@ -5,6 +5,7 @@
 #include "support/byte_order.h"
 #include "support/controller_numbers.h"
 #include "tests/common/session_fixture.h"
+#include "tests/processing/smoothing_reference.h"
 #include "tools/testdata/qkd_image.h"
 #include "tools/testdata/test_data.h"
 
@@ -140,30 +141,6 @@ std::string expectedBytes(double y, std::uint16_t c, bool current, double offset
     return out.substr(0, placeOf(c, current).width);
 }
 
-// The moving average straight from its definition, the reflected values computed in place.
-std::vector<double> reference(const std::vector<double> &x, int n)
-{
-    const long size = long(x.size());
-    if (size <= 1)
-        return x;
-    n = std::min<long>(n, size - 1);
-    const auto at = [&](long j) {
-        if (j < 0)
-            return 2 * x[0] - x[std::size_t(-j)];
-        if (j >= size)
-            return 2 * x[std::size_t(size - 1)] - x[std::size_t(2 * (size - 1) - j)];
-        return x[std::size_t(j)];
-    };
-    std::vector<double> y(x.size());
-    for (long k = 0; k < size; ++k) {
-        double sum = 0;
-        for (long j = k - n; j <= k + n; ++j)
-            sum += at(j);
-        y[std::size_t(k)] = sum / (2 * n + 1);
-    }
-    return y;
-}
-
 // A library that answers for one loaded test.
 struct FakeLibrary
 {
@@ -258,7 +235,7 @@ TEST(MovingAverage, MatchesTheDefinitionAndKeepsAStraightLine)
     for (int n : {0, 1, 5, 100}) {
         std::vector<double> y(x.size());
         MovingAverage(x, n, y);
-        const std::vector<double> want = reference(x, n);
+        const std::vector<double> want = smoothingtest::Reference(x, n);
         for (std::size_t k = 0; k < x.size(); ++k)
             ASSERT_NEAR(y[k], want[k], 1e-9) << n << " " << k;
         std::vector<double> straight(line.size());
@@ -275,7 +252,7 @@ TEST(MovingAverage, ShortSeriesClampTheHalfWidthOrStayAsTheyAre)
     MovingAverage(three, 100, wide);
     MovingAverage(three, 2, clamped);
     EXPECT_EQ(wide, clamped);
-    EXPECT_EQ(clamped, reference(three, 2));
+    EXPECT_EQ(clamped, smoothingtest::Reference(three, 2));
     const std::vector<double> one = {42};
     std::vector<double> y(1, 0.0);
     MovingAverage(one, 10, y);
@@ -319,7 +296,7 @@ TEST_P(PostProcessEncoding, SmoothsTheChannelAndLeavesEverythingElse)
                 readValue(lineOf(image.bytes, image, l), param.channel, current, offset, scale));
     }
     ASSERT_GT(commentLines, 0u);
-    const std::vector<double> y = reference(x, param.n);
+    const std::vector<double> y = smoothingtest::Reference(x, param.n);
 
     const RunResult result = process(tableSelecting({param.channel}, param.n), image.bytes);
     ASSERT_EQ(result.code, NoError) << ErrorText(result.code);
@@ -415,7 +392,7 @@ TEST(PostProcessJob, AnOldSmoothedValueIsRoundedHalfAwayFromZeroAndKeptInRange)
                                std::uint16_t(series[l]));
         const RunResult result = process(tableSelecting({21}, 3), image.bytes);
         ASSERT_EQ(result.code, NoError);
-        const std::vector<double> want = reference(series, 3);
+        const std::vector<double> want = smoothingtest::Reference(series, 3);
         ASSERT_TRUE(want[1] > 65535 || want[1] < 0) << want[1];
         for (std::size_t l = 0; l < 4; ++l) {
             const double clamped = std::clamp(std::round(want[l]), 0.0, 65535.0);

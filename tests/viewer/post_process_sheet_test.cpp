@@ -2,6 +2,7 @@
 // Data", with its description and specification values, written as a new numbered file that is
 // then shown; the sheet's questions and refusals, and specification files loaded into it.
 
+#include "tests/processing/smoothing_reference.h"
 #include "tests/viewer/viewer_fixture.h"
 
 #include "viewer/core/command_ids.h"
@@ -119,27 +120,6 @@ std::string bytesFor(double y, std::uint16_t c, const Frequency &f)
     return out.substr(0, placeOf(c).second);
 }
 
-// The moving average of half-width n with point-reflected ends, from its definition.
-std::vector<double> smoothed(const std::vector<double> &x, int n)
-{
-    const long size = long(x.size());
-    const auto at = [&](long j) {
-        if (j < 0)
-            return 2 * x[0] - x[std::size_t(-j)];
-        if (j >= size)
-            return 2 * x[std::size_t(size - 1)] - x[std::size_t(2 * (size - 1) - j)];
-        return x[std::size_t(j)];
-    };
-    std::vector<double> y(x.size());
-    for (long k = 0; k < size; ++k) {
-        double sum = 0;
-        for (long j = k - n; j <= k + n; ++j)
-            sum += at(j);
-        y[std::size_t(k)] = sum / (2 * n + 1);
-    }
-    return y;
-}
-
 // The 120-byte record of a specification file.
 std::string specFile(const std::string &configName, const std::vector<float> &values,
                      const std::string &tag = "P117531")
@@ -240,7 +220,7 @@ protected:
                             channel, f));
         }
         ASSERT_GT(dataLines.size(), std::size_t(2 * order));
-        const std::vector<double> y = smoothed(x, order);
+        const std::vector<double> y = smoothingtest::Reference(x, order);
         int changed = 0;
         for (std::size_t k = 0; k < dataLines.size(); ++k) {
             const auto [at, width] = placeOf(channel);

@@ -1,5 +1,7 @@
 #include "viewer/core/plot_notes_texts.h"
 
+#include "viewer/core/app_commands.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -40,12 +42,7 @@ std::array<std::string, SlotCount> ColourLabels(std::span<const LabelSlot> fileS
 
 std::string FileTitle(std::string_view path)
 {
-    const std::size_t folder = path.find_last_of("\\/:");
-    std::string_view name = folder == std::string_view::npos ? path : path.substr(folder + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos)
-        name = name.substr(0, dot);
-    return std::string(name);
+    return appcmd::BaseName(path);
 }
 
 std::string TrimmedNotes(const Block &block)

@@ -31,20 +31,6 @@ constexpr std::uint32_t ToolsHelpContext = 157;
 constexpr int NameRole = Qt::UserRole;
 constexpr std::string_view NewToolPath = "Enter complete progam \"C:\\PATH\\NAME.EXT\" here.";
 
-int compareIgnoringCase(std::string_view a, std::string_view b)
-{
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
-
 std::string nameOf(const QListWidgetItem *item)
 {
     const QByteArray bytes = item->data(NameRole).toByteArray();
@@ -112,7 +98,7 @@ int ToolsDialog::Insert(const std::string &name)
     // Sorted by name ignoring case, a new name after the names equal to it.
     int row = 0;
     while (row < ui_->toolList->count()
-           && compareIgnoringCase(nameOf(ui_->toolList->item(row)), name) <= 0)
+           && mainmenu::CompareIgnoringCase(nameOf(ui_->toolList->item(row)), name) <= 0)
         ++row;
     auto *item = new QListWidgetItem(platform::qt::fromWindows1252(name));
     item->setData(NameRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));

@@ -1,6 +1,7 @@
 #include "viewer/document/column_report.h"
 
 #include "viewer/core/view_rules.h"
+#include "viewer/document/loaded_channel_texts.h"
 
 #include "datamodel/integer_digits.h"
 #include "datamodel/mx610.h"
@@ -68,14 +69,10 @@ ColumnLibrary BoundColumnLibrary(const MX610 &library)
     l.valid = [&library](std::uint16_t channel) {
         return library.IsChannelValid(channel, qklib::LoadedSource) != 0;
     };
-    l.name = [&library](std::uint16_t channel) {
-        return view::LibraryText(library.GetChannelName(channel, qklib::LoadedSource));
-    };
-    l.units = [&library](std::uint16_t channel) {
-        return view::LibraryText(library.GetChannelUnits(channel, qklib::LoadedSource));
-    };
+    l.name = [&library](std::uint16_t channel) { return LoadedChannelName(library, channel); };
+    l.units = [&library](std::uint16_t channel) { return LoadedChannelUnits(library, channel); };
     l.decimals = [&library](std::uint16_t channel) {
-        return int(library.GetChannelFormat(channel, qklib::LoadedSource) & 0xFF);
+        return LoadedChannelDecimals(library, channel);
     };
     return l;
 }

@@ -4,6 +4,7 @@
 #include "viewer/core/page_zoom.h"
 #include "viewer/core/scale_handler.h"
 #include "viewer/core/view_rules.h"
+#include "viewer/document/loaded_channel_texts.h"
 
 #include "datamodel/integer_digits.h"
 #include "datamodel/mx610.h"
@@ -142,14 +143,10 @@ PlotLibrary BoundPlotLibrary(const MX610 &library)
     l.value = [&library](std::uint16_t channel) {
         return library.GetChannelValue(qklib::LoadedSource, channel);
     };
-    l.name = [&library](std::uint16_t channel) {
-        return view::LibraryText(library.GetChannelName(channel, qklib::LoadedSource));
-    };
-    l.units = [&library](std::uint16_t channel) {
-        return view::LibraryText(library.GetChannelUnits(channel, qklib::LoadedSource));
-    };
+    l.name = [&library](std::uint16_t channel) { return LoadedChannelName(library, channel); };
+    l.units = [&library](std::uint16_t channel) { return LoadedChannelUnits(library, channel); };
     l.decimals = [&library](std::uint16_t channel) {
-        return int(library.GetChannelFormat(channel, qklib::LoadedSource) & 0xFF);
+        return LoadedChannelDecimals(library, channel);
     };
     l.type = [&library](std::uint16_t channel) {
         return int(library.GetChannelType(channel, qklib::LoadedSource));

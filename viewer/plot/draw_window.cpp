@@ -1,5 +1,6 @@
 #include "viewer/plot/draw_window.h"
 
+#include "viewer/controls/screen_areas.h"
 #include "viewer/core/command_ids.h"
 #include "viewer/core/plot_command_ids.h"
 #include "viewer/core/viewer_globals.h"
@@ -46,16 +47,6 @@ std::string TempFolder()
     if (!GetSuiteRegString("Paths\\Active", "Temp", text, 260, false))
         return {};
     return text;
-}
-
-std::vector<ScreenArea> Screens()
-{
-    std::vector<ScreenArea> screens;
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        const QRect g = screen->availableGeometry();
-        screens.push_back({g.x(), g.y(), g.width(), g.height()});
-    }
-    return screens;
 }
 
 void SetRange(ChartControl &chart, int modeId, int minId, int maxId,
@@ -217,7 +208,7 @@ void TDrawWindow::SetupWindow(int page)
                               true))
             stored = record;
     }
-    const auto screens = Screens();
+    const auto screens = WorkAreas();
     placement_ = plotsettings::PlotPlacement(stored, shift, fallback, screens);
     move(placement_.x, placement_.y);
     resize(placement_.width, placement_.height);

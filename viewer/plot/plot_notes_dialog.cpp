@@ -1,5 +1,6 @@
 #include "viewer/plot/plot_notes_dialog.h"
 
+#include "viewer/controls/screen_areas.h"
 #include "viewer/dialogs/channel_pages_dialog.h"
 
 #include "datamodel/gui/center_window.h"
@@ -33,16 +34,6 @@ std::string StoredPosition(std::string_view name)
     if (!GetSuiteRegString(OstrelSettingsKey, name, text, plotnotes::PositionValueSize, true))
         return std::string(plotnotes::PositionDefault);
     return text;
-}
-
-std::vector<ScreenArea> Screens()
-{
-    std::vector<ScreenArea> screens;
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        const QRect g = screen->availableGeometry();
-        screens.push_back({g.x(), g.y(), g.width(), g.height()});
-    }
-    return screens;
 }
 
 } // namespace
@@ -127,7 +118,7 @@ void PlotNotesDlg::Place()
             : QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
     const QSize size = frameGeometry().size();
     const std::optional<plotnotes::Position> position = plotnotes::NotesPosition(
-            storedX_, storedY_, shift, size.width(), size.height(), Screens());
+            storedX_, storedY_, shift, size.width(), size.height(), WorkAreas());
     if (position)
         move(position->x, position->y);
     else

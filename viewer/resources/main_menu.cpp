@@ -246,7 +246,14 @@ void describe(QAction *action, int id)
         action->setStatusTip(qtText(hint));
 }
 
-int compareIgnoringCase(const std::string &a, const std::string &b)
+constexpr std::string_view ToolsKey = "Korvath32\\Applications\\Tools";
+// A tool item keeps its text's own bytes, so the registry value is found by exactly the name
+// that was read, whatever the display makes of it.
+constexpr const char *ToolTextProperty = "qkToolItemText";
+
+} // namespace
+
+int CompareIgnoringCase(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -259,13 +266,6 @@ int compareIgnoringCase(const std::string &a, const std::string &b)
         return 0;
     return a.size() < b.size() ? -1 : 1;
 }
-
-constexpr std::string_view ToolsKey = "Korvath32\\Applications\\Tools";
-// A tool item keeps its text's own bytes, so the registry value is found by exactly the name
-// that was read, whatever the display makes of it.
-constexpr const char *ToolTextProperty = "qkToolItemText";
-
-} // namespace
 
 std::span<const MenuEntry> MainMenuEntries()
 {
@@ -315,7 +315,7 @@ std::vector<ToolItem> SortedToolItems(const std::vector<std::string> &names)
     for (std::size_t i = 0; i < count; ++i)
         items.push_back({"&" + names[i], cmd::CM_TOOL_FIRST + static_cast<int>(i)});
     std::stable_sort(items.begin(), items.end(), [](const ToolItem &a, const ToolItem &b) {
-        return compareIgnoringCase(a.text, b.text) < 0;
+        return CompareIgnoringCase(a.text, b.text) < 0;
     });
     return items;
 }

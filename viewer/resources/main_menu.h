@@ -81,6 +81,9 @@ std::span<const ToolBarButton> ToolBarButtons();
 std::string CommandHint(int id);
 std::string CommandToolTip(int id);
 
+// Texts compared as the menus sort them: byte by byte with ASCII letters in either case.
+int CompareIgnoringCase(std::string_view a, std::string_view b);
+
 // The Tools popup's user programs: item texts "&name", sorted by name ignoring case, each with
 // the id 3900 + its place in the registry's order (names that compare equal keep that order).
 // Only the first 100 names in that order are listed, so every id lies in 3900 to 3999.

@@ -133,6 +133,9 @@ public:
     // The factory makes its chart (the real chart when empty); clearing the data closes it.
     using PlotChartFactory = std::function<std::unique_ptr<ChartControl>(QWidget *window)>;
     void ShowPlotWindow(int wParam);
+    // A window of this one's (the plot, the column window) hidden and deleted, the main frame
+    // activated.
+    void DismissWindow(QWidget *window);
     bool IsPlotWindowOpen() const { return plotWindow_ != nullptr; }
     TDrawWindow *PlotWindow() const { return plotWindow_; }
     void SetPlotChartFactory(PlotChartFactory factory) { plotChartFactory_ = std::move(factory); }

@@ -13,12 +13,7 @@ void TAB_WIN::ShowColumnWindow(int /*wParam*/)
     if (columnWindow_ != nullptr) {
         ColAvgWindow *window = columnWindow_;
         columnWindow_ = nullptr;
-        window->hide();
-        window->deleteLater();
-        if (QWidget *frame = this->window()) {
-            frame->activateWindow();
-            frame->raise();
-        }
+        DismissWindow(window);
         return;
     }
     auto *window = new ColAvgWindow(this, document_, CurrentScreen);

@@ -12,6 +12,16 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 
+void TAB_WIN::DismissWindow(QWidget *window)
+{
+    window->hide();
+    window->deleteLater();
+    if (QWidget *frame = this->window()) {
+        frame->activateWindow();
+        frame->raise();
+    }
+}
+
 void TAB_WIN::ShowPlotWindow(int wParam)
 {
     if (wParam == 0) {
@@ -20,12 +30,7 @@ void TAB_WIN::ShowPlotWindow(int wParam)
         TDrawWindow *window = plotWindow_;
         plotWindow_ = nullptr;
         window->EvDestroy();
-        window->hide();
-        window->deleteLater();
-        if (QWidget *frame = this->window()) {
-            frame->activateWindow();
-            frame->raise();
-        }
+        DismissWindow(window);
         return;
     }
     if (plotWindow_ != nullptr)
