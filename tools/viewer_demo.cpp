@@ -1,13 +1,14 @@
-// qk_viewer_demo [--image OUT.png | --print | --plot OUT.png [--overlay FILE.QKD]...] FILE.QKD:
+// qk_viewer_demo [--image OUT.png | --print | --plot OUT.png [--plot-pdf OUT.pdf]
+//                 [--overlay FILE.QKD]...] FILE.QKD:
 // the viewer as a user starts it, with a saved test shown. With --image it shows the test
 // offscreen and saves an image of the main window instead of waiting for the user; with --print
 // it prints the test offscreen through the printer program as File > Print does and ends when
 // the printers have; with --plot it ticks the channels of the first page for plotting (as the
 // channel order dialog does), opens the plot window with the overlays shown and saves an image
-// of it. The exit code is 0 when the test was shown (and the image saved, or the printers
-// started).
-// The image run leaves the viewer's stored placement as it found it: its offscreen screen's
-// size is nobody's, and the next real start would open in it.
+// of it (and, with --plot-pdf, the chart as a PDF). The exit code is 0 when the test was shown
+// (and the image saved, or the printers started). The image run leaves the viewer's stored
+// placement as it found it: its offscreen screen's size is nobody's, and the next real start would
+// open in it.
 
 #include "viewer/app/ostrel_app.h"
 #include "viewer/core/channel_order_pages.h"
@@ -17,6 +18,7 @@
 #include "viewer/document/test_document.h"
 #include "viewer/frame/sdi_dec_frame.h"
 #include "viewer/output/print_job.h"
+#include "viewer/plot/chart/qcp_chart.h"
 #include "viewer/plot/draw_window.h"
 #include "viewer/table/tab_win.h"
 
@@ -96,7 +98,8 @@ int PrintShownTest(ostrelApp &viewer)
 }
 
 // The plot of the shown test's first page with the overlays, saved as an image.
-int SavePlot(ostrelApp &viewer, const std::vector<std::string> &overlays, const std::string &out)
+int SavePlot(ostrelApp &viewer, const std::vector<std::string> &overlays, const std::string &out,
+             const std::string &pdf)
 {
     // The first page becomes the power curve of the demo's engine runs, as a user sets it in
     // the channel order dialog: torque and power over speed, the barometer and the
@@ -133,10 +136,14 @@ int SavePlot(ostrelApp &viewer, const std::vector<std::string> &overlays, const 
     QApplication::processEvents();
     QApplication::processEvents();
     const bool saved = plot->grab().save(QString::fromStdString(out));
+    // The chart's own vector export, as its Export Image command writes a PDF.
+    auto *chart = dynamic_cast<QcpChart *>(plot->chart());
+    const bool printed = pdf.empty() || (chart != nullptr && chart->exportImage(pdf));
     table.ShowPlotWindow(0);
     QApplication::processEvents();
-    if (!saved) {
-        std::fprintf(stderr, "qk_viewer_demo: cannot write %s\n", out.c_str());
+    if (!saved || !printed) {
+        std::fprintf(stderr, "qk_viewer_demo: cannot write %s\n",
+                     saved ? pdf.c_str() : out.c_str());
         return 5;
     }
     return 0;
@@ -146,7 +153,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: qk_viewer_demo [--image OUT.png | --print | --plot OUT.png "
-                 "[--overlay FILE.QKD]...] FILE.QKD\n");
+                 "[--plot-pdf OUT.pdf] [--overlay FILE.QKD]...] FILE.QKD\n");
     return 1;
 }
 
@@ -156,6 +163,7 @@ int main(int argc, char **argv)
 {
     std::string image;
     std::string plotImage;
+    std::string plotPdf;
     std::vector<std::string> overlays;
     std::string file;
     bool print = false;
@@ -164,6 +172,8 @@ int main(int argc, char **argv)
             image = argv[++i];
         else if (std::strcmp(argv[i], "--plot") == 0 && i + 1 < argc)
             plotImage = argv[++i];
+        else if (std::strcmp(argv[i], "--plot-pdf") == 0 && i + 1 < argc)
+            plotPdf = argv[++i];
         else if (std::strcmp(argv[i], "--overlay") == 0 && i + 1 < argc)
             overlays.push_back(argv[++i]);
         else if (std::strcmp(argv[i], "--print") == 0)
@@ -174,7 +184,7 @@ int main(int argc, char **argv)
             return usage();
     }
     if (file.empty() || int(print) + int(!image.empty()) + int(!plotImage.empty()) > 1
-        || (!overlays.empty() && plotImage.empty()))
+        || ((!overlays.empty() || !plotPdf.empty()) && plotImage.empty()))
         return usage();
     // Every run that saves something runs offscreen; its window placements are nobody's.
     const bool offscreen = print || !image.empty() || !plotImage.empty();
@@ -211,7 +221,7 @@ int main(int argc, char **argv)
             } else if (print) {
                 result = PrintShownTest(viewer);
             } else if (!plotImage.empty()) {
-                result = SavePlot(viewer, overlays, plotImage);
+                result = SavePlot(viewer, overlays, plotImage, plotPdf);
             } else if (!image.empty()) {
                 QApplication::processEvents();
                 if (!viewer.Frame()->grab().save(QString::fromStdString(image))) {

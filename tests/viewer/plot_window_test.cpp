@@ -106,7 +106,7 @@ TEST_F(PlotWindowTest, SetUpAppliesTheBaseSettingsAndAsksForTheBuild)
     EXPECT_EQ(chart->PEnget(chartid::CursorMode), 2);
     EXPECT_TRUE(chart->callsOf("PEnset", chartid::CursorOff).empty());
     EXPECT_EQ(chart->PEnget(2936), 0);
-    for (const auto [id, value] : {std::pair {3104, 6},
+    for (const auto &[id, value] : {std::pair {3104, 6},
                                    {3273, 2},
                                    {2435, 2},
                                    {3252, 500},

@@ -268,7 +268,7 @@ void TDrawWindow::ApplyBaseSettings()
     c.PEnset(2155, 1);
     c.PEvset(chartid::NoPointX, -999999.9f);
     c.PEvset(chartid::NoPointY, -999999.9f);
-    for (const auto [id, value] : {std::pair {3215, 1},
+    for (const auto &[id, value] : {std::pair {3215, 1},
                                    {3104, 6},
                                    {3273, 2},
                                    {3610, 1},
@@ -280,7 +280,7 @@ void TDrawWindow::ApplyBaseSettings()
     const float one = 1.0f;
     c.PEvset(2635, &one, 0);
     c.PEvset(3042, &one, 0);
-    for (const auto [id, value] : {std::pair {2425, 1}, {2240, 0}, {3043, 1}, {3078, 1}})
+    for (const auto &[id, value] : {std::pair {2425, 1}, {2240, 0}, {3043, 1}, {3078, 1}})
         c.PEnset(id, value);
     c.PEvset(2320, ChartColour {255, 255, 255});
     c.PEnset(2325, 0);
@@ -296,7 +296,7 @@ void TDrawWindow::ApplyBaseSettings()
     c.PEnset(chartid::CursorMode, cursorMode);
     if (cursorMode == 0)
         c.PEnset(chartid::CursorOff, 1);
-    for (const auto [id, value] : {std::pair {2622, 1},
+    for (const auto &[id, value] : {std::pair {2622, 1},
                                    {3200, 1},
                                    {3282, 3},
                                    {3652, 1},
