@@ -101,10 +101,10 @@ TEST_F(AppCommandsTest, EachCommandIsEnabledWhenItsRuleSays)
             {CM_FACTORYDEFAULTS, true, true},
             {CM_HEADINGS, true, true},
             {CM_TILEVERTICAL, false, true},
-            // Held for their later parts: shown, never enabled.
+            // The overlays of the current test need recorded data; saved tests are always there.
             {CM_OVERLAYCURRENT, false, false},
             {CM_SAVEANDOVERLAY, false, false},
-            {CM_OVERLAYSAVED, false, false},
+            {CM_OVERLAYSAVED, true, true},
             {CM_PLOT, false, true},
             {CM_AVERAGECOLUMNS, false, true},
             {CM_POSTPROCESS, false, true},
@@ -135,7 +135,7 @@ TEST_F(AppCommandsTest, EachCommandIsEnabledWhenItsRuleSays)
     // The menu items follow when a menu opens.
     app.UpdateCommandItems();
     EXPECT_TRUE(app.Frame()->CommandAction(CM_DATABASE)->isEnabled());
-    EXPECT_FALSE(app.Frame()->CommandAction(CM_OVERLAYSAVED)->isEnabled());
+    EXPECT_FALSE(app.Frame()->CommandAction(CM_OVERLAYCURRENT)->isEnabled());
 }
 
 TEST_F(AppCommandsTest, PreferenceTogglesTurnTheirValuesAndCheckMarks)

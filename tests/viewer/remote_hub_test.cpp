@@ -554,8 +554,9 @@ TEST_F(RemoteHubTest, TheMenuFollowsTheEnablerAndTheCommandTable)
     app.UpdateCommandItems();
     EXPECT_EQ(frame.CommandAction(cmd::CM_CHANNELORDER)->text(),
               QStringLiteral("*** RESTORE FACTORY DEFAULTS ***"));
-    // A command the viewer does not carry out stays disabled whatever the rule says.
-    EXPECT_FALSE(enabled(cmd::CM_OVERLAYSAVED));
+    // Overlaying saved tests is always there; the current test's overlay needs recorded data.
+    EXPECT_TRUE(enabled(cmd::CM_OVERLAYSAVED));
+    EXPECT_FALSE(enabled(cmd::CM_OVERLAYCURRENT));
 }
 
 TEST_F(RemoteHubTest, ThePlotKeysAndTilingReachThePlotWindowThroughTheDataWindow)

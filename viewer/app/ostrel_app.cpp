@@ -95,11 +95,6 @@ QLabel *makeGadget(QStatusBar *bar, int characters)
 // The commands of the menu, keys and tool bar whose parts of the viewer come later, with the
 // part that brings each.
 // clang-format off
-constexpr int LaterCommands[] = {
-    // The plot window's overlays (the overlay commands re-post themselves at most once to
-    // open it, then stop with a message).
-    cmd::CM_OVERLAYCURRENT, cmd::CM_SAVEANDOVERLAY, cmd::CM_OVERLAYSAVED,
-};
 // clang-format on
 
 } // namespace
@@ -315,11 +310,9 @@ void ostrelApp::BuildCommandTable()
     AddMenuCommands();
     AddAverageCommands();
     AddPostProcessCommand();
+    AddOverlayCommands();
     // The plot window's keys, tiling, zoom and the context menu key, through the data window.
     AddDataWindowCommands();
-    // The commands whose parts of the viewer come later: shown, disabled.
-    for (int id : LaterCommands)
-        commands_.Reserve(id);
 }
 
 void ostrelApp::ToggleBar(QWidget *bar, int id)

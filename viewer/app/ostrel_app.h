@@ -267,6 +267,22 @@ private:
     std::function<void(const std::string &path)> exportOpener_;
     std::string lastSavedPath_;
 
+    // Overlays from the main window (ostrel_app_overlay.cpp): the current test saved into the
+    // Temp folder and overlaid, the recorded data saved and overlaid, saved tests chosen and
+    // overlaid. Each opens the plot window first when data is shown and none is open, and asks
+    // once more; a plot window that still does not open ends it with a box.
+public:
+    void AddOverlayCommands();
+    void CmOverlayCurrentTest();
+    void CmSaveAndOverlay();
+    void CmOverlaySavedTest();
+
+private:
+    // True when the command may go on; false when it has asked for the plot window first (or
+    // gave up, the plot window not opening).
+    bool PlotWindowReadyFor(int id);
+    int overlayRetry_ = 0; // the command asked once more for the plot window
+
     // Averaging of tests (ostrel_app_average.cpp).
 public:
     void AddAverageCommands();
