@@ -14,6 +14,7 @@
 #include "viewer/plot/chart/chart_settings_block.h"
 
 #include "platform/files.h"
+#include "platform/message_transport.h"
 #include "support/registry_values.h"
 
 #include <cstring>
@@ -291,5 +292,32 @@ int main(int argc, char **argv)
     seed("plot_notes", "kept-place", notesSeed("120", "80", notesBlock));
     seed("plot_notes", "off-screen", notesSeed("90000", "-5000", "Short notes"));
     seed("plot_notes", "garbage-place", notesSeed("12abc", " 7 ", std::string(5280, 'x')));
+
+    // Message packets as a sender and an answerer write them, and ones that are not packets.
+    namespace transport = platform::transport;
+    transport::Packet send;
+    send.kind = transport::PacketKind::Send;
+    send.sequence = 7;
+    send.window = 0x12;
+    send.message = 0x0400 + 2226;
+    send.wParam = 3;
+    send.lParam = -1;
+    send.replyEndpoint = 0x21;
+    seed("message_packet", "send", transport::encodePacket(send));
+    transport::Packet reply;
+    reply.kind = transport::PacketKind::Reply;
+    reply.sequence = 7;
+    reply.lParam = 42;
+    reply.status = 1;
+    seed("message_packet", "reply", transport::encodePacket(reply));
+    transport::Packet pointer = send;
+    pointer.kind = transport::PacketKind::Post;
+    pointer.flags = transport::PointerFlag;
+    seed("message_packet", "post-pointer", transport::encodePacket(pointer));
+    std::string unknownKind = transport::encodePacket(send);
+    unknownKind[4] = 9;
+    seed("message_packet", "unknown-kind", unknownKind);
+    seed("message_packet", "short", transport::encodePacket(send).substr(0, 35));
+    seed("message_packet", "long", transport::encodePacket(send) + std::string(92, '\0'));
     return 0;
 }

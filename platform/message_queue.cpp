@@ -20,7 +20,6 @@
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <set>
 #include <string_view>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -171,6 +170,10 @@ public:
     std::shared_ptr<TimerCallback> threadTimerCallback(std::uint32_t id) const;
 
     const std::uint32_t threadId;
+    // Taken once by the thread the queue is made in: the queue's descriptors belong to this
+    // process and this thread, and each would be a system call on every message.
+    const ProcessId processId;
+    const bool mainThread;
 
 private:
     void handlePacket(const transport::Received &received);
@@ -196,8 +199,20 @@ private:
 
     std::deque<SentItem> sent_;
     std::deque<Message> posted_;
-    std::set<std::uint32_t> outstanding_;
-    std::unordered_map<std::uint32_t, std::pair<SendStatus, std::int32_t>> replies_;
+    // Sends of this thread still waiting for their answer (more than one while a procedure run
+    // during a wait sends in turn), and the answers taken in for them. Few at a time, so plain
+    // vectors, which keep their room and cost no allocation per send.
+    struct Reply
+    {
+        std::uint32_t sequence = 0;
+        SendStatus status = SendStatus::NoWindow;
+        std::int32_t value = 0;
+    };
+    std::vector<std::uint32_t> outstanding_;
+    std::vector<Reply> replies_;
+    std::vector<InboxItem> inboxTaken_;
+    transport::Endpoint::Batch batch_;
+    void stopWaiting(std::uint32_t sequence);
     bool quitPending_ = false;
     std::int32_t quitCode_ = 0;
     std::vector<Timer> timers_;
@@ -239,9 +254,9 @@ ThreadQueue &currentQueue()
     return *holder.queue;
 }
 
-void markIdleIfMain()
+void markIdleIfMain(const ThreadQueue &queue)
 {
-    if (isMainThread())
+    if (queue.mainThread)
         markInputIdle();
 }
 
@@ -249,6 +264,8 @@ void markIdleIfMain()
 
 ThreadQueue::ThreadQueue()
     : threadId(++lastThreadId)
+    , processId(currentProcessId())
+    , mainThread(isMainThread())
 {
     epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
     eventFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -361,12 +378,13 @@ void ThreadQueue::drain()
         std::uint64_t count;
         [[maybe_unused]] ssize_t n = ::read(eventFd_, &count, sizeof count);
     }
-    std::deque<InboxItem> items;
     {
         std::lock_guard lock(inboxMutex_);
-        items.swap(inbox_);
+        inboxTaken_.assign(std::make_move_iterator(inbox_.begin()),
+                           std::make_move_iterator(inbox_.end()));
+        inbox_.clear();
     }
-    for (InboxItem &item : items) {
+    for (InboxItem &item : inboxTaken_) {
         if (item.isSend) {
             SentItem sent;
             sent.message = item.message;
@@ -376,11 +394,15 @@ void ThreadQueue::drain()
             posted_.push_back(item.message);
         }
     }
+    inboxTaken_.clear();
+    // A batch that came back short took in everything there was: no further call to learn that
+    // the socket is empty.
     while (endpoint_) {
-        auto received = endpoint_->receive();
-        if (!received)
+        endpoint_->receiveBatch(batch_);
+        for (std::size_t i = 0; i < batch_.count; ++i)
+            handlePacket(batch_.packets[i]);
+        if (!batch_.moreWaiting)
             break;
-        handlePacket(*received);
     }
 }
 
@@ -389,8 +411,16 @@ void ThreadQueue::handlePacket(const transport::Received &received)
     const transport::Packet &packet = received.packet;
     if (packet.kind == transport::PacketKind::Reply) {
         // Only answers to sends still waiting; late or made-up ones go.
-        if (outstanding_.count(packet.sequence))
-            replies_[packet.sequence] = {fromWire(packet.status), packet.lParam};
+        if (std::find(outstanding_.begin(), outstanding_.end(), packet.sequence)
+            == outstanding_.end())
+            return;
+        Reply reply {packet.sequence, fromWire(packet.status), packet.lParam};
+        auto it = std::find_if(replies_.begin(), replies_.end(),
+                               [&](const Reply &r) { return r.sequence == packet.sequence; });
+        if (it != replies_.end())
+            *it = reply;
+        else
+            replies_.push_back(reply);
         return;
     }
     Message message;
@@ -490,7 +520,7 @@ bool ThreadQueue::takeNext(Message &out, bool remove, std::optional<std::uint32_
         out.message = WM_QUIT;
         out.wParam = static_cast<std::uint32_t>(quitCode_);
         out.time = now;
-        out.senderProcess = currentProcessId();
+        out.senderProcess = processId;
         if (remove)
             quitPending_ = false;
         return true;
@@ -508,7 +538,7 @@ bool ThreadQueue::takeNext(Message &out, bool remove, std::optional<std::uint32_
         out.message = WM_TIMER;
         out.wParam = timer.id;
         out.time = now;
-        out.senderProcess = currentProcessId();
+        out.senderProcess = processId;
         if (remove) {
             timer.pending = false;
             timer.due = now + timer.interval;
@@ -608,7 +638,9 @@ transport::Link::Result ThreadQueue::sendPacket(std::uint32_t endpoint,
     transport::Link *link = linkTo(endpoint);
     if (!link)
         return transport::Link::Result::Dead;
-    auto result = link->send(transport::encodePacket(packet), RoomWaitMs, epollFd_,
+    transport::PacketBytes bytes;
+    transport::encodePacket(packet, bytes);
+    auto result = link->send(std::string_view(bytes.data(), bytes.size()), RoomWaitMs, epollFd_,
                              [this] { drain(); });
     if (result == transport::Link::Result::Dead)
         links_.erase(endpoint);
@@ -621,7 +653,7 @@ std::optional<std::uint32_t> ThreadQueue::remoteEndpointOf(WindowHandle window)
         return it->second;
     auto record = windowdirectory::findLive(window);
     // An entry of this process that the window table does not hold is a destroyed window.
-    if (!record || record->process == currentProcessId())
+    if (!record || record->process == processId)
         return std::nullopt;
     remoteEndpoints_[window] = record->endpoint;
     return record->endpoint;
@@ -645,10 +677,10 @@ SendResult ThreadQueue::sendRemote(const Message &message, int timeoutMs)
     packet.wParam = message.wParam;
     packet.lParam = message.lParam;
     packet.replyEndpoint = endpoint_->id();
-    outstanding_.insert(sequence);
+    outstanding_.push_back(sequence);
     auto sent = sendPacket(*endpoint, packet);
     if (sent != transport::Link::Result::Sent) {
-        outstanding_.erase(sequence);
+        stopWaiting(sequence);
         if (sent == transport::Link::Result::Dead) {
             forgetTarget(message.window, *endpoint);
             return {SendStatus::NoWindow, 0};
@@ -663,10 +695,11 @@ SendResult ThreadQueue::sendRemote(const Message &message, int timeoutMs)
         if (!first)
             drain();
         first = false;
-        if (auto it = replies_.find(sequence); it != replies_.end()) {
-            SendResult result {it->second.first, it->second.second};
-            replies_.erase(it);
-            outstanding_.erase(sequence);
+        auto it = std::find_if(replies_.begin(), replies_.end(),
+                               [sequence](const Reply &r) { return r.sequence == sequence; });
+        if (it != replies_.end()) {
+            SendResult result {it->status, it->value};
+            stopWaiting(sequence);
             if (result.status == SendStatus::NoWindow)
                 forgetTarget(message.window, *endpoint);
             return result;
@@ -679,7 +712,7 @@ SendResult ThreadQueue::sendRemote(const Message &message, int timeoutMs)
             auto left = std::chrono::ceil<std::chrono::milliseconds>(
                     start + std::chrono::milliseconds(timeoutMs) - now);
             if (left.count() <= 0) {
-                outstanding_.erase(sequence);
+                stopWaiting(sequence);
                 return {SendStatus::Timeout, 0};
             }
             waitMs = static_cast<int>(std::min<long>(left.count(), waitMs));
@@ -687,7 +720,7 @@ SendResult ThreadQueue::sendRemote(const Message &message, int timeoutMs)
         if (now - lastProbe >= std::chrono::milliseconds(LivenessProbeMs)) {
             lastProbe = now;
             if (!transport::endpointAlive(*endpoint)) {
-                outstanding_.erase(sequence);
+                stopWaiting(sequence);
                 forgetTarget(message.window, *endpoint);
                 return {SendStatus::NoWindow, 0};
             }
@@ -696,12 +729,18 @@ SendResult ThreadQueue::sendRemote(const Message &message, int timeoutMs)
     }
 }
 
+void ThreadQueue::stopWaiting(std::uint32_t sequence)
+{
+    std::erase(outstanding_, sequence);
+    std::erase_if(replies_, [sequence](const Reply &r) { return r.sequence == sequence; });
+}
+
 bool ThreadQueue::postRemote(const Message &message)
 {
     // Asked of the directory every time rather than the cache: a post has no answer that could
     // tell the caller that the window has gone in the meantime.
     auto record = windowdirectory::findLive(message.window);
-    if (!record || record->process == currentProcessId())
+    if (!record || record->process == processId)
         return false;
     transport::Packet packet;
     packet.kind = transport::PacketKind::Post;
@@ -835,7 +874,7 @@ Message makeMessage(WindowHandle window, std::uint32_t message, std::uint32_t wP
     m.lParam = pointer ? 0 : lParam;
     m.pointer = pointer;
     m.time = tickCount();
-    m.senderProcess = currentProcessId();
+    m.senderProcess = detail::currentQueue().processId;
     return m;
 }
 
@@ -960,7 +999,7 @@ bool getMessage(Message &message)
             queue.rearm();
             return message.message != WM_QUIT;
         }
-        detail::markIdleIfMain();
+        detail::markIdleIfMain(queue);
         queue.waitForActivity(queue.timerWaitMs());
     }
 }
@@ -971,7 +1010,7 @@ bool peekMessage(Message &message, PeekMode mode)
     queue.runAllSent();
     bool found = queue.takeNext(message, mode == PeekMode::Remove, std::nullopt);
     if (!found)
-        detail::markIdleIfMain();
+        detail::markIdleIfMain(queue);
     queue.rearm();
     return found;
 }
@@ -992,7 +1031,7 @@ bool waitMessage(int timeoutMs)
             queue.rearm();
             return true;
         }
-        detail::markIdleIfMain();
+        detail::markIdleIfMain(queue);
         int waitMs = queue.timerWaitMs();
         if (timeoutMs >= 0) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline
@@ -1048,7 +1087,7 @@ bool processPendingMessages(std::int32_t *exitCode)
         }
         dispatchMessage(message);
     }
-    detail::markIdleIfMain();
+    detail::markIdleIfMain(queue);
     queue.rearm();
     return true;
 }

@@ -20,6 +20,7 @@ namespace {
 constexpr std::uint32_t Magic = 0x314D4B51; // "QKM1"
 // Larger than a packet, so that an oversized datagram shows as one and is dropped.
 constexpr std::size_t ReceiveBufferSize = 128;
+constexpr std::size_t ControlSize = CMSG_SPACE(sizeof(ucred));
 
 bool makeAddress(std::uint32_t endpointId, sockaddr_un &address)
 {
@@ -41,20 +42,29 @@ int newSocket()
 
 std::string encodePacket(const Packet &packet)
 {
-    std::string out;
-    out.reserve(PacketSize);
-    wire::appendLE32(out, Magic);
-    out.push_back(static_cast<char>(packet.kind));
-    out.push_back(static_cast<char>(packet.flags));
-    out.append(2, '\0');
-    wire::appendLE32(out, packet.sequence);
-    wire::appendLE32(out, packet.window);
-    wire::appendLE32(out, packet.message);
-    wire::appendLE32(out, packet.wParam);
-    wire::appendLE32(out, static_cast<std::uint32_t>(packet.lParam));
-    wire::appendLE32(out, packet.replyEndpoint);
-    wire::appendLE32(out, packet.status);
-    return out;
+    PacketBytes bytes;
+    encodePacket(packet, bytes);
+    return std::string(bytes.data(), bytes.size());
+}
+
+void encodePacket(const Packet &packet, PacketBytes &out)
+{
+    auto put = [&out](std::size_t offset, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            out[offset + std::size_t(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(0, Magic);
+    out[4] = static_cast<char>(packet.kind);
+    out[5] = static_cast<char>(packet.flags);
+    out[6] = '\0';
+    out[7] = '\0';
+    put(8, packet.sequence);
+    put(12, packet.window);
+    put(16, packet.message);
+    put(20, packet.wParam);
+    put(24, static_cast<std::uint32_t>(packet.lParam));
+    put(28, packet.replyEndpoint);
+    put(32, packet.status);
 }
 
 std::optional<Packet> decodePacket(std::string_view bytes)
@@ -130,12 +140,13 @@ std::optional<Endpoint> Endpoint::open(std::uint32_t endpointId)
         ::close(fd);
         return std::nullopt;
     }
-    return Endpoint(endpointId, fd, address.sun_path);
+    return Endpoint(endpointId, fd, address.sun_path, ::geteuid());
 }
 
 Endpoint::Endpoint(Endpoint &&other) noexcept
     : id_(other.id_)
     , fd_(other.fd_)
+    , user_(other.user_)
     , path_(std::move(other.path_))
 {
     other.fd_ = -1;
@@ -147,6 +158,7 @@ Endpoint &Endpoint::operator=(Endpoint &&other) noexcept
         close();
         id_ = other.id_;
         fd_ = other.fd_;
+        user_ = other.user_;
         path_ = std::move(other.path_);
         other.fd_ = -1;
     }
@@ -167,11 +179,36 @@ void Endpoint::close()
     fd_ = -1;
 }
 
+std::optional<Received> Endpoint::accept(const char *data, std::size_t size, msghdr &header) const
+{
+    const ucred *credentials = nullptr;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS
+            && c->cmsg_len >= CMSG_LEN(sizeof(ucred)))
+            credentials = reinterpret_cast<const ucred *>(CMSG_DATA(c));
+        else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+            // Nobody has business handing us descriptors; do not keep them open.
+            std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (std::size_t i = 0; i < count; ++i) {
+                int passed;
+                std::memcpy(&passed, CMSG_DATA(c) + i * sizeof(int), sizeof passed);
+                ::close(passed);
+            }
+        }
+    }
+    if (!credentials || credentials->uid != user_ || (header.msg_flags & MSG_TRUNC))
+        return std::nullopt;
+    auto packet = decodePacket(std::string_view(data, size));
+    if (!packet)
+        return std::nullopt;
+    return Received {*packet, static_cast<ProcessId>(credentials->pid)};
+}
+
 std::optional<Received> Endpoint::receive()
 {
     for (;;) {
         char data[ReceiveBufferSize];
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+        alignas(cmsghdr) char control[ControlSize];
         iovec vector {data, sizeof data};
         msghdr header {};
         header.msg_iov = &vector;
@@ -184,27 +221,38 @@ std::optional<Received> Endpoint::receive()
                 continue;
             return std::nullopt;
         }
-        const ucred *credentials = nullptr;
-        for (cmsghdr *c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
-            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS
-                && c->cmsg_len >= CMSG_LEN(sizeof(ucred)))
-                credentials = reinterpret_cast<const ucred *>(CMSG_DATA(c));
-            else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
-                // Nobody has business handing us descriptors; do not keep them open.
-                std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-                for (std::size_t i = 0; i < count; ++i) {
-                    int passed;
-                    std::memcpy(&passed, CMSG_DATA(c) + i * sizeof(int), sizeof passed);
-                    ::close(passed);
-                }
-            }
-        }
-        if (!credentials || credentials->uid != ::geteuid() || (header.msg_flags & MSG_TRUNC))
-            continue;
-        auto packet = decodePacket(std::string_view(data, static_cast<std::size_t>(n)));
-        if (!packet)
-            continue;
-        return Received {*packet, static_cast<ProcessId>(credentials->pid)};
+        if (auto received = accept(data, static_cast<std::size_t>(n), header))
+            return received;
+    }
+}
+
+void Endpoint::receiveBatch(Batch &batch)
+{
+    batch.count = 0;
+    batch.moreWaiting = false;
+    char data[BatchSize][ReceiveBufferSize];
+    alignas(cmsghdr) char control[BatchSize][ControlSize];
+    iovec vectors[BatchSize];
+    mmsghdr headers[BatchSize];
+    std::memset(headers, 0, sizeof headers);
+    for (std::size_t i = 0; i < BatchSize; ++i) {
+        vectors[i] = {data[i], ReceiveBufferSize};
+        headers[i].msg_hdr.msg_iov = &vectors[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+        headers[i].msg_hdr.msg_control = control[i];
+        headers[i].msg_hdr.msg_controllen = ControlSize;
+    }
+    int n;
+    do
+        n = ::recvmmsg(fd_, headers, BatchSize, MSG_DONTWAIT | MSG_CMSG_CLOEXEC, nullptr);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return;
+    // A full batch may have left more behind; a short one took everything there was.
+    batch.moreWaiting = static_cast<std::size_t>(n) == BatchSize;
+    for (int i = 0; i < n; ++i) {
+        if (auto received = accept(data[i], headers[i].msg_len, headers[i].msg_hdr))
+            batch.packets[batch.count++] = *received;
     }
 }
 

@@ -2,12 +2,16 @@
 
 #include "platform/process.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+struct msghdr;
 
 // Window messages between processes travel as fixed-size datagrams over Unix domain sockets in
 // the session folder, one endpoint per thread that takes part. Only integers cross. The kernel
@@ -37,6 +41,10 @@ struct Packet
 constexpr std::size_t PacketSize = 36;
 
 std::string encodePacket(const Packet &packet);
+// The same bytes into a buffer of the caller, for the round trip of a send, which should not
+// allocate.
+using PacketBytes = std::array<char, PacketSize>;
+void encodePacket(const Packet &packet, PacketBytes &out);
 // Nothing unless the bytes are exactly one well-formed packet.
 std::optional<Packet> decodePacket(std::string_view bytes);
 
@@ -76,15 +84,34 @@ public:
     // credentials, or malformed are dropped on the way.
     std::optional<Received> receive();
 
+    // Up to BatchSize waiting packets in one system call, without blocking, filtered as
+    // receive() does. More may be waiting only when the answer says so; a caller that takes in
+    // everything asks again only then, so an empty socket costs no further call.
+    static constexpr std::size_t BatchSize = 8;
+    struct Batch
+    {
+        std::array<Received, BatchSize> packets;
+        std::size_t count = 0;
+        bool moreWaiting = false;
+    };
+    void receiveBatch(Batch &batch);
+
 private:
-    Endpoint(std::uint32_t id, int fd, std::filesystem::path path)
+    Endpoint(std::uint32_t id, int fd, std::filesystem::path path, unsigned user)
         : id_(id)
         , fd_(fd)
+        , user_(user)
         , path_(std::move(path))
     { }
     void close();
+    // A datagram just received with its header: nothing unless it is one well-formed packet
+    // with the credentials of this user (passed descriptors are closed either way).
+    std::optional<Received> accept(const char *data, std::size_t size, msghdr &header) const;
     std::uint32_t id_ = 0;
     int fd_ = -1;
+    // The user the endpoint serves, taken once: asked for every datagram it would be a system
+    // call each.
+    unsigned user_ = 0;
     // Kept from the start: the session may be resolved differently by the time it closes.
     std::filesystem::path path_;
 };
