@@ -124,6 +124,7 @@ QKPageRenderer::QKPageRenderer(QPainter &painter, const PageJob &job)
     , m_job(job)
     , m_source(*job.source)
     , m_metrics(*job.metrics)
+    , m_texts(painter.device())
 { }
 
 int QKPageRenderer::left() const
@@ -150,6 +151,7 @@ void QKPageRenderer::useFont(const QFont &font)
     m_font = font;
     m_painter.setFont(font);
     m_fontMetrics.emplace(font, m_painter.device());
+    m_texts.UseFont(font);
 }
 
 const QFont &QKPageRenderer::styledFont(const std::string &face, int size, bool bold, bool italic,
@@ -173,14 +175,22 @@ void QKPageRenderer::drawText(int x, int y, const std::string &text)
 {
     // Positions are the top left of the text, as the layout measures it; Qt draws at the base
     // line.
+    m_cells.Flush(m_painter);
     m_painter.setPen(m_textColor);
     m_painter.drawText(x, y + fontMetrics().ascent(), printText(text));
 }
 
 void QKPageRenderer::drawRule(int y, int penWidth)
 {
+    m_cells.Flush(m_painter);
     m_painter.setPen(QPen(Qt::black, penWidth));
     m_painter.drawLine(left(), y, right(), y);
+}
+
+void QKPageRenderer::fillRect(const QRect &rect, const QColor &color)
+{
+    m_cells.Flush(m_painter);
+    m_painter.fillRect(rect, color);
 }
 
 int QKPageRenderer::alignedX(int x, int w, int textWidth, int align)
@@ -204,12 +214,11 @@ int QKPageRenderer::drawCell(int x, int y, float widthInches, int align, std::st
     // A cell that reaches past the right margin is cut there: its end would be lost at the
     // paper's edge anyway.
     w = std::min(w, right() - x);
-    // Most cells fit as they are: their text is measured and converted once and drawn as it is.
-    const QString whole = printText(text);
-    const int wholeWidth = fontMetrics().horizontalAdvance(whole);
-    m_painter.setPen(m_textColor);
-    if (wholeWidth <= w) {
-        m_painter.drawText(alignedX(x, w, wholeWidth, align), y + fontMetrics().ascent(), whole);
+    // Most cells fit as they are: their text, shaped once for the font, is drawn as it is.
+    const QKShapedText &shaped = m_texts.Shaped(text);
+    if (shaped.width <= w) {
+        const QPointF origin(alignedX(x, w, shaped.width, align), y + fontMetrics().ascent());
+        m_cells.Add(m_painter, shaped, origin, m_textColor);
     } else {
         const std::string fitted = fitText(fontMetrics(), w, text);
         if (!fitted.empty()) {
@@ -232,6 +241,7 @@ void QKPageRenderer::PrintPage(std::int32_t page)
     const auto [first, last] = m_job.layout->PageLineRange(page);
     PrintBody(first, std::min(last, m_job.lineCount));
     PrintPageFooter(page, m_job.pageCount);
+    m_cells.Flush(m_painter);
 }
 
 void QKPageRenderer::PrintPageHeader()
@@ -300,6 +310,7 @@ void QKPageRenderer::PrintLogo()
         return;
     const int width = roundHalfAway(static_cast<float>(bitmap->width()) * scale);
     const int height = roundHalfAway(static_cast<float>(bitmap->height()) * scale);
+    m_cells.Flush(m_painter);
     m_dibPrinter.StretchDraw(m_painter, left(), m_y + m_metrics.title.spacing, width, height,
                              *bitmap);
 }
@@ -432,7 +443,7 @@ void QKPageRenderer::PrintBody(std::int64_t firstLine, std::int64_t lastLine)
         const int rowHeight = fontMetrics().height();
         const std::uint32_t fill = m_source.GetLineColor(j);
         if ((fill & White) != White)
-            m_painter.fillRect(QRect(left(), m_y, right() - left(), rowHeight), printColor(fill));
+            fillRect(QRect(left(), m_y, right() - left(), rowHeight), printColor(fill));
 
         int x = left();
         for (int col = 0; col < cols; ++col) {

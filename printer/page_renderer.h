@@ -1,6 +1,8 @@
 #pragma once
 
+#include "printer/cell_text_cache.h"
 #include "printer/dib_printer.h"
+#include "printer/glyph_batch.h"
 #include "printer/print_metrics.h"
 
 #include <QColor>
@@ -82,6 +84,7 @@ private:
     int inchesToPixels(float inches) const;
     void drawText(int x, int y, const std::string &text);
     void drawRule(int y, int penWidth);
+    void fillRect(const QRect &rect, const QColor &color);
     void useFont(const QFont &font);
     const QFont &styledFont(const std::string &face, int size, bool bold, bool italic, bool fixed);
     const QFontMetrics &fontMetrics();
@@ -98,6 +101,10 @@ private:
     QFont m_font;
     std::optional<QFontMetrics> m_fontMetrics;
     std::map<std::tuple<std::string, int, bool, bool, bool>, QFont> m_fonts;
+    // Cell texts shaped once per font, and the cells' glyphs gathered until something else is
+    // drawn.
+    QKCellTextCache m_texts;
+    QKGlyphBatch m_cells;
     QColor m_textColor = Qt::black;
     int m_y = 0;
     DIBPrinter m_dibPrinter;
