@@ -2,11 +2,14 @@
 
 #include "platform/file_modes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -462,39 +465,125 @@ void setUnnamedReplacementsAllowed(bool allowed)
     unnamedAllowed.store(allowed);
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path &path, std::uint64_t maxBytes)
+namespace {
+
+// A read buffer that grows and keeps what it holds: a string, or bytes that are never cleared.
+struct StringBuffer
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string text;
+
+    char *data() { return text.data(); }
+    void resize(std::size_t size) { text.resize(size); }
+};
+
+struct UnclearedBuffer
+{
+    FileBytes file;
+    std::size_t capacity = 0;
+
+    char *data() { return reinterpret_cast<char *>(file.data.get()); }
+    // Only a file that grows while it is read needs more than its first size.
+    void resize(std::size_t size)
+    {
+        if (size > capacity) {
+            std::unique_ptr<std::uint8_t[]> more
+                    = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+            if (file.data)
+                std::memcpy(more.get(), file.data.get(), std::min(capacity, size));
+            file.data = std::move(more);
+            capacity = size;
+        }
+        file.size = size;
+    }
+};
+
+// Reads fd to its end into `buffer`, sized from the file's length: one read fills it and the
+// next finds the end. The length is only a first guess: a file that grows while it is read is
+// read on (the buffer grows by doubling), one that shrinks ends where its bytes do, and a file
+// whose length says nothing (0, as the system's generated files give) is read the same way.
+// False when a read fails or the file has more than maxBytes.
+template<typename Buffer>
+bool readToEnd(int fd, std::uint64_t length, std::uint64_t maxBytes, Buffer &buffer)
+{
+    constexpr std::uint64_t SmallestBuffer = 4096;
+    // One byte past the limit is what tells that a file is larger than it.
+    const std::uint64_t limit = maxBytes == UINT64_MAX ? maxBytes : maxBytes + 1;
+    const auto bounded = [&](std::uint64_t size) -> std::size_t {
+        size = std::min(size, limit);
+        if (size > std::string().max_size())
+            throw std::bad_alloc();
+        return static_cast<std::size_t>(size);
+    };
+    std::size_t done = 0;
+    std::size_t capacity = bounded(length > 0 ? length + 1 : SmallestBuffer);
+    buffer.resize(capacity);
+    for (;;) {
+        if (done == capacity) {
+            if (done > maxBytes)
+                return false;
+            capacity = bounded(
+                    std::max<std::uint64_t>(std::uint64_t(capacity) * 2, SmallestBuffer));
+            buffer.resize(capacity);
+        }
+        const ssize_t n = ::read(fd, buffer.data() + done, capacity - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (done > maxBytes)
+        return false;
+    buffer.resize(done);
+    return true;
+}
+
+// Opens a regular file of at most maxBytes and reads it whole into `buffer`.
+template<typename Buffer>
+bool readRegularFile(const std::filesystem::path &path, std::uint64_t maxBytes, Buffer &buffer)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
+        return false;
     struct stat st
     {
     };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
         || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         ::close(fd);
-        return std::nullopt;
+        return false;
     }
-    std::string data;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        data.append(buffer, static_cast<size_t>(n));
-        if (data.size() > maxBytes) {
-            ::close(fd);
-            return std::nullopt;
-        }
+    bool read = false;
+    try {
+        read = readToEnd(fd, static_cast<std::uint64_t>(st.st_size), maxBytes, buffer);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     ::close(fd);
-    return data;
+    return read;
+}
+
+} // namespace
+
+std::optional<std::string> readWholeFile(const std::filesystem::path &path, std::uint64_t maxBytes)
+{
+    StringBuffer buffer;
+    if (!readRegularFile(path, maxBytes, buffer))
+        return std::nullopt;
+    return std::move(buffer.text);
+}
+
+std::optional<FileBytes> readWholeFileBytes(const std::filesystem::path &path,
+                                            std::uint64_t maxBytes)
+{
+    UnclearedBuffer buffer;
+    if (!readRegularFile(path, maxBytes, buffer))
+        return std::nullopt;
+    return std::move(buffer.file);
 }
 
 bool isReadOnly(const std::filesystem::path &path)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -101,6 +104,20 @@ void setUnnamedReplacementsAllowed(bool allowed);
 // The whole file, or nothing when it cannot be opened or read, or is larger than maxBytes.
 std::optional<std::string> readWholeFile(const std::filesystem::path &path,
                                          std::uint64_t maxBytes = UINT64_MAX);
+
+// A file's bytes in storage that is not cleared before the read: for a large file that is read
+// once and kept as it is.
+struct FileBytes
+{
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+
+    std::span<const std::uint8_t> bytes() const { return {data.get(), size}; }
+};
+
+// The whole file as readWholeFile reads it, into FileBytes.
+std::optional<FileBytes> readWholeFileBytes(const std::filesystem::path &path,
+                                            std::uint64_t maxBytes = UINT64_MAX);
 
 // The read-only attribute is the absence of every write permission bit.
 bool isReadOnly(const std::filesystem::path &path);

@@ -1,18 +1,20 @@
 // The channel model: what every channel number is, its texts, range and type, and its value from
 // the source's frame, header and configuration.
 //
-// One thing is cached: the descriptor offsets of the loaded configuration's channels, looked up
-// once per change of that configuration (loadedConfigGeneration in config.h). A value is asked
-// for once per shown cell or plotted point, and the loaded configuration changes only when this
-// process loads one. The live configuration's descriptors are looked up at every call, because
-// any process may load it at any moment. The name and unit texts are copied into buffers kept
-// per source and channel (the I/O bits' names into one per bit) only so that a returned pointer
-// stays valid after later calls; every call writes its text afresh. Values are never kept: each
-// is made from the frame, header and configuration as they are at the call, because the live
-// data changes under the reader with every frame and the loaded test with every load. A frame
-// is converted to PC order in place, in the buffer its caller hands in (the loaded test's
-// current frame, or a private frame that is then copied whole into the live segment); no copy
-// of it is kept here.
+// One thing is prepared: the loaded configuration's channels (descriptor offsets, types, zero
+// flags, offsets, linearisation tables and decoded formulas, prepared_channels.h), once per
+// change of that configuration (loadedConfigGeneration in config.h). A value is asked for once
+// per shown cell or plotted point, and the loaded configuration changes only when this process
+// loads one. The header's fields are read at every value, as the header is handed out for
+// writing. The live configuration's descriptors are looked up, and its formulas interpreted, at
+// every call, because any process may load it at any moment. The name and unit texts are copied
+// into buffers kept per source and channel (the I/O bits' names into one per bit) only so that a
+// returned pointer stays valid after later calls; every call writes its text afresh. Values are
+// never kept: each is made from the frame, header and configuration as they are at the call,
+// because the live data changes under the reader with every frame and the loaded test with every
+// load. A frame is converted to PC order in place, in the buffer its caller hands in (the loaded
+// test's current frame, or a private frame that is then copied whole into the live segment); no
+// copy of it is kept here.
 
 #include "qklib/channel_model.h"
 
@@ -20,9 +22,12 @@
 #include "qklib/config.h"
 #include "qklib/control_block.h"
 #include "qklib/derived_values.h"
+#include "qklib/formula_machine.h"
+#include "qklib/formulas.h"
 #include "qklib/live_data.h"
 #include "qklib/loaded_data.h"
 #include "qklib/playback_state.h"
+#include "qklib/prepared_channels.h"
 #include "qklib/segments.h"
 
 #include "support/byte_order.h"
@@ -63,7 +68,6 @@ constexpr std::uint8_t NoChannelType = 0xFF;
 const char NoChannelText[] = "------";
 const char OnOffText[] = "On/Off";
 const char BlankText[] = "      ";
-
 
 // Descriptor fields. Every field up to the last range value must lie inside the record before
 // a channel counts as configured; the formula of a calculated channel is bounded by the record.
@@ -183,6 +187,9 @@ std::span<const std::uint8_t> frameOf(std::int32_t source)
                                 : std::span<const std::uint8_t>(loadedFrame());
 }
 
+// The version word without its flag bit is the format version (headerFormatVersion).
+constexpr std::uint16_t VersionBits = 0x7FFF;
+
 // The version word as recorded, flag bit included; 0 for a header too short to hold it.
 std::uint16_t versionWord(std::span<const std::uint8_t> header)
 {
@@ -215,60 +222,21 @@ struct Descriptor
     }
 };
 
-// The descriptor of configured channel 1 to 139 of a source: present when the source's
-// configuration is loaded, its channel table gives a type below 128 and the descriptor's fixed
-// fields lie inside the record. Each query looks it up once and uses that: another process may
-// load the live configuration between two look-ups.
-std::optional<std::uint32_t> lookUpDescriptor(std::uint16_t channel, std::int32_t configSource,
-                                              std::span<const std::uint8_t> record)
-{
-    const std::span<const std::uint8_t> digest = SelectChannelTable(configSource);
-    if (digest.size() < ConfigDigestSize || record.empty())
-        return std::nullopt;
-    const std::size_t entry = DigestChannelsOffset + DigestEntrySize * (channel - 1);
-    if ((digest[entry] & ConfigAbsentChannelBit) != 0)
-        return std::nullopt;
-    const std::uint32_t offset = qkbytes::readLE32(asText(digest), entry + 2);
-    const std::size_t extent = configExtent(record);
-    if (offset > extent || extent - offset < DescriptorFixedSize)
-        return std::nullopt;
-    return offset;
-}
-
-// The loaded configuration changes only when this process loads one, so its descriptor
-// look-ups are made once per load: a value is asked for once per shown cell or plotted point.
-// The live configuration can be loaded by any process at any moment and is looked up each time.
-struct PreparedLoadedConfig
-{
-    std::uint32_t generation = 0;
-    bool valid = false;
-    std::array<std::optional<std::uint32_t>, ConfigChannelCount> descriptors {};
-};
-
-PreparedLoadedConfig preparedLoaded;
-
-const PreparedLoadedConfig &loadedDescriptors(std::span<const std::uint8_t> record)
-{
-    const std::uint32_t generation = loadedConfigGeneration();
-    if (!preparedLoaded.valid || preparedLoaded.generation != generation) {
-        for (std::uint16_t channel = 1; channel <= ConfigChannelCount; ++channel)
-            preparedLoaded.descriptors[channel - 1]
-                    = lookUpDescriptor(channel, LoadedSource, record);
-        preparedLoaded.generation = generation;
-        preparedLoaded.valid = true;
-    }
-    return preparedLoaded;
-}
-
 std::optional<Descriptor> descriptorOf(std::uint16_t channel, std::int32_t source)
 {
     if (!isDataSource(source) || channel < 1 || channel > ConfigChannelCount)
         return std::nullopt;
     const std::int32_t configSource = configSourceOf(source);
     const std::span<const std::uint8_t> record = configRecord(configSource);
-    const std::optional<std::uint32_t> offset = configSource == LoadedSource
-            ? loadedDescriptors(record).descriptors[channel - 1]
-            : lookUpDescriptor(channel, configSource, record);
+    // Each query looks the live descriptor up once and uses that: another process may load
+    // the live configuration between two look-ups.
+    if (configSource == LoadedSource) {
+        const PreparedChannel &prepared = PreparedLoadedChannels().channels[channel - 1];
+        if (!prepared.present)
+            return std::nullopt;
+        return Descriptor {record, prepared.descriptorOffset, configSource};
+    }
+    const std::optional<std::uint32_t> offset = LookUpDescriptor(channel, configSource, record);
     if (!offset)
         return std::nullopt;
     return Descriptor {record, *offset, configSource};
@@ -412,13 +380,14 @@ std::size_t measuredEntry(std::uint16_t channel)
     return MeasuredEntriesOffset + MeasuredEntrySize * channel;
 }
 
-float linearisedValue(const Descriptor &descriptor, std::uint16_t channel,
-                      std::span<const std::uint8_t> frame, std::uint16_t word)
+// k is 2 x the descriptor's table kind + its unit selector.
+[[gnu::always_inline]] inline float linearisedValue(int k, std::uint16_t channel,
+                                                    std::span<const std::uint8_t> frame,
+                                                    std::uint16_t word)
 {
     std::int32_t r = 2 * static_cast<std::int32_t>(analogWord(frame, channel));
     if (word == 52 || word == 54 || word >= 60)
         r /= 8;
-    const int k = 2 * descriptor.signedByte(TableKindField) + descriptor.signedByte(ZeroFlagField);
     // Readings outside the table (below its first point or past its last) have no value.
     if (k < 0 || k > 7 || r < 0)
         return 0.0f;
@@ -461,7 +430,9 @@ float configuredValue(const Descriptor &descriptor, std::int32_t source, std::ui
         return bigEndianFloat(header, entry + 4) / static_cast<float>(count) + offset;
     }
     case LinearisedType:
-        return linearisedValue(descriptor, channel, frame, word);
+        return linearisedValue(2 * descriptor.signedByte(TableKindField)
+                                       + descriptor.signedByte(ZeroFlagField),
+                               channel, frame, word);
     case ConstantType:
         return f32(header, ConstantsOffset + ConstantStride * channel);
     case CalculatedType: {
@@ -479,6 +450,147 @@ float configuredValue(const Descriptor &descriptor, std::int32_t source, std::ui
     }
 }
 
+float preparedValue(const PreparedChannels &table, const PreparedChannel &prepared,
+                    std::int32_t source, std::uint16_t channel,
+                    std::span<const std::uint8_t> frame, std::span<const std::uint8_t> header,
+                    std::uint16_t word);
+[[gnu::noinline]] float preparedCalculatedValue(const PreparedChannels &table,
+                                                const PreparedChannel &prepared,
+                                                std::int32_t source, std::uint16_t channel,
+                                                std::span<const std::uint8_t> frame,
+                                                std::span<const std::uint8_t> header,
+                                                std::uint16_t word);
+
+// The operands of a decoded formula of the loaded configuration: channels through the prepared
+// table with the same source, frame and header, as NestedChannelValue gives them.
+class PreparedOperands final : public FormulaOperands
+{
+public:
+    PreparedOperands(const PreparedChannels &table, std::int32_t source,
+                     std::span<const std::uint8_t> frame, std::span<const std::uint8_t> header,
+                     std::uint16_t word)
+        : table_(table)
+        , source_(source)
+        , frame_(frame)
+        , header_(header)
+        , word_(word)
+    { }
+
+    // Inlined into the formula's run, the calculated channels it uses being run out of line.
+    [[gnu::always_inline]] float channelValue(std::uint8_t channel) override
+    {
+        float value = 0.0f;
+        if (channel >= 1 && channel <= ConfigChannelCount) {
+            const PreparedChannel &prepared = table_.channels[channel - 1];
+            if (prepared.present)
+                value = preparedValue(table_, prepared, source_, channel, frame_, header_, word_);
+        } else if (channel >= FirstSystem && channel <= LastSystem) {
+            value = systemValue(channel, frame_, word_ & VersionBits);
+        } else if (channel >= FirstTransmission && channel <= LastTransmission) {
+            value = f32(frame_, TransmissionOffset + 4 * (channel - FirstTransmission));
+        }
+        return std::isnan(value) ? 0.0f : value;
+    }
+
+    float rawReading(std::uint8_t channel) override { return RawReading(frame_, channel); }
+
+    float tableValue(std::uint8_t tableChannel, float v) override
+    {
+        const std::uint8_t form
+                = tableChannel >= FirstTableChannel && tableChannel <= LastTableChannel
+                ? table_.tableForms[tableChannel - FirstTableChannel]
+                : 0;
+        return InterpolateTableForm(form, header_, tableChannel, v);
+    }
+
+private:
+    const PreparedChannels &table_;
+    const std::int32_t source_;
+    const std::span<const std::uint8_t> frame_;
+    const std::span<const std::uint8_t> header_;
+    // The header's version word, as it was when the outermost formula started.
+    const std::uint16_t word_;
+};
+
+// configuredValue for a channel of the loaded configuration, from its prepared entry. Inlined
+// into its callers: it is the whole work of most values.
+[[gnu::always_inline]] inline float
+preparedValue(const PreparedChannels &table, const PreparedChannel &prepared, std::int32_t source,
+              std::uint16_t channel, std::span<const std::uint8_t> frame,
+              std::span<const std::uint8_t> header, std::uint16_t word)
+{
+    const std::size_t entry = measuredEntry(channel);
+    switch (prepared.type) {
+    case AnalogType:
+    case AnalogOtherType: {
+        std::int32_t raw = analogWord(frame, channel);
+        if (prepared.subtractZero)
+            raw -= static_cast<std::int16_t>(
+                    entry + 4 <= header.size() ? qkbytes::readBE16(asText(header), entry + 2) : 0);
+        float value = static_cast<float>(raw) * bigEndianFloat(header, entry + 4);
+        if (word == 52 || word == 54)
+            value *= 0.125f;
+        return value + prepared.offset;
+    }
+    case FrequencyType: {
+        if (channel < 7)
+            return 0.0f;
+        const std::uint32_t count = u32(frame, 4 * (channel - 7u));
+        const float offset = bigEndianFloat(header, entry);
+        if (count == 0)
+            return offset;
+        return bigEndianFloat(header, entry + 4) / static_cast<float>(count) + offset;
+    }
+    case LinearisedType:
+        return linearisedValue(prepared.linearisation, channel, frame, word);
+    case ConstantType:
+        return f32(header, ConstantsOffset + ConstantStride * channel);
+    case CalculatedType:
+        return preparedCalculatedValue(table, prepared, source, channel, frame, header, word);
+    default:
+        return 0.0f;
+    }
+}
+
+float preparedCalculatedValue(const PreparedChannels &table, const PreparedChannel &prepared,
+                              std::int32_t source, std::uint16_t channel,
+                              std::span<const std::uint8_t> frame,
+                              std::span<const std::uint8_t> header, std::uint16_t word)
+{
+    PreparedOperands operands(table, source, frame, header, word);
+    return formula_machine::RunCompiled(table.formulas[prepared.formula], {source, channel},
+                                        operands);
+}
+
+// channelValue for a configured channel of the loaded configuration: one look-up in the
+// prepared table, then the same checks in the same order.
+float loadedConfiguredValue(std::int32_t source, std::uint16_t channel)
+{
+    const PreparedChannels &table = PreparedLoadedChannels();
+    const PreparedChannel &prepared = table.channels[channel - 1];
+    if (!prepared.present)
+        return 0.0f;
+    if (!(source == LiveSource && playbackMode()))
+        setPlaybackDrawFlag(true);
+    std::span<const std::uint8_t> header;
+    std::span<const std::uint8_t> frame;
+    if (source == LiveSource) {
+        header = headerOf(source);
+        frame = frameOf(source);
+    } else {
+        const LoadedTestView loaded = loadedTestView();
+        if (loaded.header != nullptr)
+            header = std::span<const std::uint8_t>(loaded.header, FullHeaderSize);
+        frame = std::span<const std::uint8_t>(loaded.frame, FrameSize);
+    }
+    const std::uint16_t word = versionWord(header);
+    if ((word & VersionBits) < PcOrderVersion)
+        return OlderFormatChannelValue(source, channel);
+    if (frame.size() < LiveFrameSize || header.size() < FullHeaderSize)
+        return 0.0f;
+    return preparedValue(table, prepared, source, channel, frame, header, word);
+}
+
 float channelValue(std::int32_t source, std::uint16_t channel)
 {
     if (!isDataSource(source))
@@ -488,6 +600,8 @@ float channelValue(std::int32_t source, std::uint16_t channel)
         return 0.0f;
     // A configured channel's descriptor is looked up once: it decides the kind and gives the
     // value, and another process may load the live configuration in between.
+    if (channel <= ConfigChannelCount && configSourceOf(source) == LoadedSource)
+        return loadedConfiguredValue(source, channel);
     std::optional<Descriptor> descriptor;
     std::int32_t kind = NoChannel;
     if (channel <= ConfigChannelCount) {
@@ -567,13 +681,22 @@ void swapFields(std::span<std::uint8_t> frame, std::size_t offset, std::size_t w
     if (offset + width * count > frame.size())
         return;
     std::uint8_t *at = frame.data() + offset;
+    // Whole words swapped by shifts, which the compiler turns into a few vector operations for
+    // many words at once.
     if (width == 2) {
-        for (int i = 0; i < count; ++i, at += 2)
-            std::swap(at[0], at[1]);
+        for (int i = 0; i < count; ++i, at += 2) {
+            std::uint16_t word;
+            std::memcpy(&word, at, 2);
+            word = static_cast<std::uint16_t>((word << 8) | (word >> 8));
+            std::memcpy(at, &word, 2);
+        }
     } else if (width == 4) {
         for (int i = 0; i < count; ++i, at += 4) {
-            std::swap(at[0], at[3]);
-            std::swap(at[1], at[2]);
+            std::uint32_t word;
+            std::memcpy(&word, at, 4);
+            word = (word << 24) | ((word << 8) & 0x00FF0000u) | ((word >> 8) & 0x0000FF00u)
+                    | (word >> 24);
+            std::memcpy(at, &word, 4);
         }
     } else {
         for (int i = 0; i < count; ++i)
@@ -590,8 +713,7 @@ float NestedChannelValue(const CalculatedChannel &outer, std::uint16_t channel)
     float value = 0.0f;
     if (channel >= 1 && channel <= ConfigChannelCount) {
         if (const std::optional<Descriptor> descriptor = descriptorOf(channel, outer.source))
-            value = configuredValue(*descriptor, outer.source, channel, outer.frame,
-                                    outer.header);
+            value = configuredValue(*descriptor, outer.source, channel, outer.frame, outer.header);
     } else if (channel >= FirstSystem && channel <= LastSystem) {
         value = systemValue(channel, outer.frame, headerFormatVersion(outer.header));
     } else if (channel >= FirstTransmission && channel <= LastTransmission) {

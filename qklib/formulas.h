@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Calculated channels: the postfix byte code that a calculated channel's descriptor carries
 // from its offset 23, and the two forms of interpolation table that the data header records for
@@ -44,6 +45,18 @@ float InterpolateSteps(std::span<const std::uint8_t, TableSize> table, float v);
 float InterpolateTableChannel(std::span<const std::uint8_t> record,
                               std::span<const std::uint8_t> header, int tableChannel, float v);
 
+// The form of table channel t in the record's channel table (PairsTableType, StepsTableType or
+// anything else for no table); 0 when t is outside 130 to 139 or its entry outside the record.
+std::uint8_t TableFormOf(std::span<const std::uint8_t> record, int tableChannel);
+// v in the table of channel t of that form, which the header holds, as InterpolateTableChannel.
+float InterpolateTableForm(std::uint8_t form, std::span<const std::uint8_t> header,
+                           int tableChannel, float v);
+
+// 0x8E of formats from 50: the reading of a measured channel as the frame (PC order) holds it,
+// the period count of the frequency channels 7 to 12, else the analog word taken unsigned; 0.0
+// for a field outside the frame.
+float RawReading(std::span<const std::uint8_t> frame, std::uint8_t channel);
+
 // The operations of the byte code that read something outside the formula: each family of
 // data formats reads channels, raw readings and tables from its own layouts.
 class FormulaOperands
@@ -78,6 +91,31 @@ struct FormulaChannel
 // result, which may be a non-number or an infinity.
 float EvaluateFormula(std::span<const std::uint8_t> bytes, std::size_t start,
                       FormulaChannel channel, FormulaDialect dialect, FormulaOperands &operands);
+
+// A formula of formats from 50 decoded once: its operations in order, the constants of 0x82 and
+// 0x90 to 0x92 converted, unknown bytes left out, ending at its end or, when its bytes are cut
+// short or have no end inside the bytes given, at a step that fails the run there.
+struct FormulaStep
+{
+    static constexpr std::uint8_t Malformed = 0xFF;
+
+    std::uint8_t op = 0;
+    std::uint8_t operand = 0; // the channel or table channel of 0x80, 0x81 and 0x8E
+    float constant = 0.0f;
+};
+
+struct CompiledFormula
+{
+    std::vector<FormulaStep> steps;
+};
+
+CompiledFormula CompileFormula(std::span<const std::uint8_t> bytes, std::size_t start);
+
+// Runs a decoded formula exactly as EvaluateFormula runs the bytes it came from (the same
+// checks of the stack, nesting and self-reference, the same float operations in the same
+// order), in the current dialect.
+float RunCompiledFormula(const CompiledFormula &formula, FormulaChannel channel,
+                         FormulaOperands &operands);
 
 // The value of a calculated channel: its formula run on the channel's frame, header and record.
 // Channels the formula names (byte 0x80) are valued through the channel model with the same

@@ -76,7 +76,7 @@ constexpr std::int32_t ValidateOtherVersion = -9;
 
 enum class Origin { None, Controller, File };
 
-// The test's state. Plain arrays, and the lines in a vector that the runtime never destroys:
+// The test's state. Plain arrays, and the lines in storage that the runtime never destroys:
 // UnloadTest frees its memory, so nothing depends on the order in which the loader runs the
 // library's destructors at unload.
 struct LoadedTestState
@@ -93,20 +93,30 @@ struct LoadedTestState
 
 LoadedTestState state;
 
-alignas(std::vector<std::uint8_t>) unsigned char lineStorage[sizeof(std::vector<std::uint8_t>)];
-
-std::vector<std::uint8_t> &lines()
+// Where the lines are held. A file's lines stay where the read put them, among the file's
+// bytes: a test is read once, and its lines are never copied again. Lines from the controller
+// arrive in transfer blocks and are kept in a vector that a refresh appends to.
+struct LineStore
 {
-    static std::vector<std::uint8_t> &store = *new (lineStorage) std::vector<std::uint8_t>();
+    platform::FileBytes file;
+    std::size_t fileLinesOffset = 0;
+    std::vector<std::uint8_t> recorded;
+};
+
+alignas(LineStore) unsigned char lineStorage[sizeof(LineStore)];
+
+LineStore &lineStore()
+{
+    static LineStore &store = *new (lineStorage) LineStore();
     return store;
 }
 
-using qkbytes::asText;
-
-std::span<const std::uint8_t> asBytes(std::string_view text)
+std::vector<std::uint8_t> &recordedLines()
 {
-    return {reinterpret_cast<const std::uint8_t *>(text.data()), text.size()};
+    return lineStore().recorded;
 }
+
+using qkbytes::asText;
 
 std::uint16_t versionOf(const LoadedTestState &test)
 {
@@ -152,6 +162,15 @@ std::size_t linesBytes()
     return std::size_t(state.lineCount) * state.lineSize;
 }
 
+// The held lines, linesBytes() of them.
+std::span<const std::uint8_t> heldLines()
+{
+    const LineStore &store = lineStore();
+    if (store.file.data)
+        return store.file.bytes().subspan(store.fileLinesOffset, linesBytes());
+    return std::span<const std::uint8_t>(store.recorded).first(linesBytes());
+}
+
 std::int32_t loadFromController()
 {
     if (!isAttached() || controlBlock().linkStatus() != ControlBlock::LinkRecordedData)
@@ -177,7 +196,7 @@ std::int32_t loadFromController()
     // The transfer's memory becomes the lines buffer.
     block.erase(block.begin(), block.begin() + TransferSizeWord + headerSize);
     block.resize(linesBytes());
-    lines().swap(block);
+    recordedLines().swap(block);
     if (LoadConfig(nullptr, LoadedSource) != ConfigLoaded)
         return NoConfiguration;
     state.origin = Origin::Controller;
@@ -196,17 +215,21 @@ std::int32_t loadFromFile(const char *path)
     const std::optional<std::filesystem::path> found = platform::findExisting(path);
     if (!found)
         return NotValidFile;
-    const std::optional<std::string> file = platform::readWholeFile(*found);
-    if (!file)
+    std::optional<platform::FileBytes> read = platform::readWholeFileBytes(*found);
+    if (!read)
         return NotValidFile;
+    LineStore &store = lineStore();
+    store.file = std::move(*read);
+    const std::span<const std::uint8_t> bytes = store.file.bytes();
+    const std::string_view file = asText(bytes);
     // The file may have changed since it was validated: its head and sections are checked
     // again against the bytes actually read.
     QkdHead head;
-    if (readQkdHead(*file, head) != QkdHeadRead::Ok || !sectionsFit(head, file->size()))
+    if (readQkdHead(file, head) != QkdHeadRead::Ok || !sectionsFit(head, file.size()))
         return NotValidFile;
-    const std::size_t dataEnd = head.hasChannelOrder() ? head.channelOrderOffset : file->size();
+    const std::size_t dataEnd = head.hasChannelOrder() ? head.channelOrderOffset : file.size();
     const std::span<const std::uint8_t> data
-            = asBytes(std::string_view(*file).substr(head.dataOffset, dataEnd - head.dataOffset));
+            = bytes.subspan(head.dataOffset, dataEnd - head.dataOffset);
 
     std::size_t headerSize = 0;
     const std::int32_t header = takeHeader(data, HeaderShort, headerSize);
@@ -214,14 +237,10 @@ std::int32_t loadFromFile(const char *path)
         return header;
     if (data.size() - headerSize < linesBytes())
         return NotValidFile;
-    try {
-        lines().assign(data.begin() + headerSize, data.begin() + headerSize + linesBytes());
-    } catch (const std::bad_alloc &) {
-        return NoMemory;
-    }
+    store.fileLinesOffset = head.dataOffset + headerSize;
     // The older formats' reader takes the record from the loaded source, as every reader does.
-    const std::span<const std::uint8_t> config = asBytes(std::string_view(*file).substr(
-            head.configOffset, head.commentsOffset - head.configOffset));
+    const std::span<const std::uint8_t> config
+            = bytes.subspan(head.configOffset, head.commentsOffset - head.configOffset);
     if (InstallLoadedConfig(config) != ConfigLoaded)
         return NoConfiguration;
     state.origin = Origin::File;
@@ -231,8 +250,9 @@ std::int32_t loadFromFile(const char *path)
 std::int32_t makeCurrent(std::uint32_t line)
 {
     const std::span<const std::uint8_t> bytes = loadedLine(line);
-    state.frame.fill(0);
+    // The line, then zeros to the frame's end.
     std::copy(bytes.begin(), bytes.end(), state.frame.begin());
+    std::fill(state.frame.begin() + bytes.size(), state.frame.end(), 0);
     const std::uint16_t version = versionOf(state);
     const bool comment = isCommentLine(bytes, version);
     // Older lines are valued in the layout they were recorded in.
@@ -278,7 +298,7 @@ std::int32_t refreshFromController()
     if (wanted < state.lineCount) {
         // The controller's memory was cut: so are the loaded lines.
         state.lineCount = wanted;
-        lines().resize(linesBytes());
+        recordedLines().resize(linesBytes());
         return Loaded;
     }
     if (wanted == state.lineCount)
@@ -297,7 +317,7 @@ std::int32_t refreshFromController()
     default:
         return asked;
     }
-    std::vector<std::uint8_t> &store = lines();
+    std::vector<std::uint8_t> &store = recordedLines();
     store.reserve(std::size_t(wanted) * state.lineSize);
     std::vector<std::uint8_t> block;
     while (state.lineCount < wanted) {
@@ -351,6 +371,11 @@ std::span<std::uint8_t, FrameSize> loadedFrame()
     return state.frame;
 }
 
+LoadedTestView loadedTestView()
+{
+    return {state.loaded ? state.header.data() : nullptr, state.frame.data()};
+}
+
 std::uint32_t loadedLineCount()
 {
     return state.loaded ? state.lineCount : 0;
@@ -365,8 +390,7 @@ std::span<const std::uint8_t> loadedLine(std::uint32_t line)
 {
     if (!state.loaded || line < 1 || line > state.lineCount)
         return {};
-    return std::span<const std::uint8_t>(lines()).subspan(std::size_t(line - 1) * state.lineSize,
-                                                          state.lineSize);
+    return heldLines().subspan(std::size_t(line - 1) * state.lineSize, state.lineSize);
 }
 
 std::int32_t RequestRecordedLine(std::int32_t line)
@@ -385,7 +409,10 @@ void UnloadTest()
     state.header.fill(0);
     state.frame.fill(0);
     state.commentText.fill('\0');
-    std::vector<std::uint8_t>().swap(lines());
+    LineStore &store = lineStore();
+    store.file = {};
+    store.fileLinesOffset = 0;
+    std::vector<std::uint8_t>().swap(store.recorded);
 }
 
 } // namespace qklib
@@ -493,7 +520,7 @@ QK_EXPORT std::int32_t QKSaveMemoryToDDFFile(const char *path)
         const std::size_t headerSize = headerSizeForVersion(version);
         bytes.reserve(headerSize + linesBytes());
         bytes.append(asText(header).substr(0, headerSize));
-        bytes.append(asText(std::span<const std::uint8_t>(lines())).substr(0, linesBytes()));
+        bytes.append(asText(heldLines()));
     } catch (const std::bad_alloc &) {
         return CannotWrite;
     }

@@ -31,6 +31,15 @@ std::span<std::uint8_t> loadedHeader();
 std::uint16_t loadedFormatVersion();
 // The current loaded frame (always 678 bytes; zeros before the first line was made current).
 std::span<std::uint8_t, FrameSize> loadedFrame();
+// Both at once, for the readers of every value (small enough to come back in registers): the
+// loaded header (FullHeaderSize bytes, null while no header is held) and the current loaded
+// frame (FrameSize bytes).
+struct LoadedTestView
+{
+    const std::uint8_t *header = nullptr;
+    const std::uint8_t *frame = nullptr;
+};
+LoadedTestView loadedTestView();
 
 // The loaded lines (0 while no test is loaded), their size, and line n (from 1) as recorded, or
 // empty for a number outside the loaded lines.
