@@ -1,7 +1,7 @@
 // The plot window building its page from generated tests through the real library: what the
 // chart is given in each compare mode, with overlays shown and hidden and a file grown since it
 // was counted; and an image of the window in each mode, saved for review.
-#include "tests/viewer/viewer_fixture.h"
+#include "tests/viewer/plot_test_support.h"
 
 #include "viewer/core/channel_order_pages.h"
 #include "viewer/plot/chart/chart_ids.h"
@@ -29,12 +29,12 @@ using namespace viewertest;
 
 constexpr float Scale = 10.0f;
 
-class PlotBuildWindowTest : public ViewerTest
+class PlotBuildWindowTest : public PlotFilesTest
 {
 protected:
     void SetUp() override
     {
-        ViewerTest::SetUp();
+        PlotFilesTest::SetUp();
         if (HasFatalFailure())
             return;
         // Three runs of different lengths; each has a comment line every 40 lines.
@@ -58,20 +58,7 @@ protected:
 
     std::unique_ptr<TDrawWindow> makeWindow(bool realChart = false)
     {
-        auto window = std::make_unique<TDrawWindow>(
-                &dataWindow,
-                [this, realChart](QWidget *parent) -> std::unique_ptr<ChartControl> {
-                    if (realChart)
-                        return std::make_unique<QcpChart>(parent, parent->rect());
-                    auto made = std::make_unique<RecordingChart>();
-                    chart = made.get();
-                    return made;
-                },
-                [] { return false; });
-        window->setLibrary(Mx610);
-        window->setOverlays(overlay::BoundOverlayLibrary(*Mx610),
-                            [this] { return paths[0].string(); });
-        window->setChannelOrderSource([this]() -> std::span<const std::uint8_t> { return order; });
+        auto window = newPlotWindow(realChart);
         // The data window's file is the loaded test when the plot window opens.
         EXPECT_EQ(Mx610->LoadStoredData(paths[0].string().c_str(), 0), 0);
         window->SetupWindow(0);
@@ -154,13 +141,9 @@ protected:
         }
     }
 
-    QWidget dataWindow;
     hosttest::TestFile tests[3];
-    std::vector<fs::path> paths;
-    std::vector<std::uint8_t> order;
     std::uint16_t x = 0;
     std::vector<std::uint16_t> y;
-    RecordingChart *chart = nullptr;
 };
 
 TEST_F(PlotBuildWindowTest, EachModeDrawsEveryShownFileAgainstTheMainFile)

@@ -1,7 +1,7 @@
 // The plot window's menu, keys and commands above a recording chart: each item's state in the
 // window's states, what each command changes in the store and on the chart, the chart's
 // notifications, and the data export through the real chart, read back.
-#include "tests/viewer/viewer_fixture.h"
+#include "tests/viewer/plot_test_support.h"
 
 #include "viewer/core/channel_order_pages.h"
 #include "viewer/core/command_ids.h"
@@ -34,12 +34,12 @@ namespace {
 
 using namespace viewertest;
 
-class PlotCommandsTest : public ViewerTest
+class PlotCommandsTest : public PlotFilesTest
 {
 protected:
     void SetUp() override
     {
-        ViewerTest::SetUp();
+        PlotFilesTest::SetUp();
         if (HasFatalFailure())
             return;
         paths = {writeTest("Main", 60, &main), writeTest("Other", 50)};
@@ -59,20 +59,7 @@ protected:
 
     std::unique_ptr<TDrawWindow> makeWindow(bool realChart = false)
     {
-        auto window = std::make_unique<TDrawWindow>(
-                &dataWindow,
-                [this, realChart](QWidget *parent) -> std::unique_ptr<ChartControl> {
-                    if (realChart)
-                        return std::make_unique<QcpChart>(parent, parent->rect());
-                    auto made = std::make_unique<RecordingChart>();
-                    chart = made.get();
-                    return made;
-                },
-                [] { return false; });
-        window->setLibrary(Mx610);
-        window->setOverlays(overlay::BoundOverlayLibrary(*Mx610),
-                            [this] { return paths[0].string(); });
-        window->setChannelOrderSource([this]() -> std::span<const std::uint8_t> { return order; });
+        auto window = newPlotWindow(realChart);
         window->setDataWindowPost([this](std::uint32_t message, std::uint32_t wParam) {
             posted.emplace_back(message, wParam);
         });
@@ -110,11 +97,7 @@ protected:
         return text;
     }
 
-    QWidget dataWindow;
     hosttest::TestFile main;
-    std::vector<fs::path> paths;
-    std::vector<std::uint8_t> order;
-    RecordingChart *chart = nullptr;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> posted;
     std::vector<int> application;
     std::vector<int> builds;

@@ -1,13 +1,13 @@
 #include "viewer/dialogs/filter_page_base.h"
 
-#include "viewer/dialogs/filter_sheet.h"
+#include "viewer/dialogs/filter_sheet_setup.h"
 
 #include "datamodel/help.h"
 
 #include <QDialogButtonBox>
 
-TDlgFilter::TDlgFilter(FilterSheet &sheet, postprocess::PostProcessTable &table)
-    : sheet_(sheet)
+TDlgFilter::TDlgFilter(const FilterSheetSetup &setup, postprocess::PostProcessTable &table)
+    : setup_(setup)
     , table_(table)
 { }
 
@@ -17,8 +17,8 @@ void TDlgFilter::SetActive() { }
 
 void TDlgFilter::Help()
 {
-    if (sheet_.Setup().helpOpener)
-        sheet_.Setup().helpOpener();
+    if (setup_.helpOpener)
+        setup_.helpOpener();
     else
         ShowHelpContext(HelpFile, HelpContext);
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class FilterSheet;
+struct FilterSheetSetup;
 class QDialogButtonBox;
 
 namespace postprocess {
@@ -19,7 +19,7 @@ class TDlgFilter : public QWidget
     Q_OBJECT
 
 public:
-    TDlgFilter(FilterSheet &sheet, postprocess::PostProcessTable &table);
+    TDlgFilter(const FilterSheetSetup &setup, postprocess::PostProcessTable &table);
     ~TDlgFilter() override;
 
     // Run when the sheet's OK applies the page: true when the page's entries are taken into
@@ -37,6 +37,6 @@ protected:
     // The page's Help button runs Help.
     void ConnectHelp(QDialogButtonBox *buttons);
 
-    FilterSheet &sheet_;
+    const FilterSheetSetup &setup_;
     postprocess::PostProcessTable &table_;
 };

@@ -15,8 +15,8 @@
 static_assert(appcmd::CommentsBlockBytes == postprocess::CommentTextSize,
               "the editor's block is the table's comment text");
 
-COMMENT_DLG::COMMENT_DLG(FilterSheet &sheet, postprocess::PostProcessTable &table)
-    : TDlgFilter(sheet, table)
+COMMENT_DLG::COMMENT_DLG(const FilterSheetSetup &setup, postprocess::PostProcessTable &table)
+    : TDlgFilter(setup, table)
     , ui_(std::make_unique<Ui::CommentPage>())
 {
     ui_->setupUi(this);

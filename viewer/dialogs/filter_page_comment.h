@@ -18,7 +18,7 @@ class COMMENT_DLG : public TDlgFilter
 public:
     enum Control { CommentEdit = 3044 };
 
-    COMMENT_DLG(FilterSheet &sheet, postprocess::PostProcessTable &table);
+    COMMENT_DLG(const FilterSheetSetup &setup, postprocess::PostProcessTable &table);
     ~COMMENT_DLG() override;
 
     // The caret at the end of the first line, each time the page is shown.

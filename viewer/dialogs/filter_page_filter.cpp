@@ -2,7 +2,7 @@
 
 #include "viewer/core/post_process_rules.h"
 #include "viewer/dialogs/channel_pages_dialog.h"
-#include "viewer/dialogs/filter_sheet.h"
+#include "viewer/dialogs/filter_sheet_setup.h"
 
 #include "platform/message_box.h"
 #include "platform/qt/windows1252.h"
@@ -64,15 +64,15 @@ bool askedYes(const std::string &text)
 
 } // namespace
 
-FILTER_DLG::FILTER_DLG(FilterSheet &sheet, postprocess::PostProcessTable &table)
-    : TDlgFilter(sheet, table)
+FILTER_DLG::FILTER_DLG(const FilterSheetSetup &setup, postprocess::PostProcessTable &table)
+    : TDlgFilter(setup, table)
     , ui_(std::make_unique<Ui::FilterPage>())
 {
     ui_->setupUi(this);
     ConnectHelp(ui_->buttons);
     ui_->channelList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
-    const rules::OrderRange range = rules::FilterOrderRange(sheet.Setup().lineCount);
+    const rules::OrderRange range = rules::FilterOrderRange(setup.lineCount);
     canFilter_ = range.CanFilter();
     if (canFilter_) {
         ui_->orderEdit->setRange(range.low, range.high);
@@ -171,11 +171,11 @@ void FILTER_DLG::CmBrowse()
     OpenFileData data;
     data.filter = std::string(SaveFilter);
     data.defaultExtension = "QKD";
-    data.initialFolder = sheet_.Setup().lastFolder;
+    data.initialFolder = setup_.lastFolder;
     data.fileName = outputPathOf(table_);
     const std::string title = "Save as...";
-    const bool chosen = sheet_.Setup().saveDialog ? sheet_.Setup().saveDialog(this, data, title)
-                                                  : RunSaveFileDialog(this, data, title);
+    const bool chosen = setup_.saveDialog ? setup_.saveDialog(this, data, title)
+                                          : RunSaveFileDialog(this, data, title);
     if (!chosen || data.fileName.empty())
         return;
     setOutputPath(table_, data.fileName);
@@ -187,13 +187,13 @@ void FILTER_DLG::CmBrowse()
 void FILTER_DLG::CmSuggest()
 {
     table_.smoothingAmount
-            = static_cast<std::int16_t>(rules::SuggestFilterOrder(sheet_.Setup().lineCount));
+            = static_cast<std::int16_t>(rules::SuggestFilterOrder(setup_.lineCount));
     ui_->orderEdit->setValue(table_.smoothingAmount);
 }
 
 bool FILTER_DLG::CanClose()
 {
-    const std::int32_t lines = sheet_.Setup().lineCount;
+    const std::int32_t lines = setup_.lineCount;
     if (canFilter_) {
         table_.smoothingAmount = static_cast<std::int16_t>(
                 rules::ClampFilterOrder(ui_->orderEdit->text().toStdString(), lines));

@@ -38,7 +38,7 @@ public:
         SuggestButton = 3053,
     };
 
-    FILTER_DLG(FilterSheet &sheet, postprocess::PostProcessTable &table);
+    FILTER_DLG(const FilterSheetSetup &setup, postprocess::PostProcessTable &table);
     ~FILTER_DLG() override;
 
     // The order, the name and the list shown again from the table.

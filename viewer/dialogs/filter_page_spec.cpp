@@ -2,7 +2,7 @@
 
 #include "viewer/core/post_process_rules.h"
 #include "viewer/dialogs/channel_pages_dialog.h"
-#include "viewer/dialogs/filter_sheet.h"
+#include "viewer/dialogs/filter_sheet_setup.h"
 
 #include "datamodel/gui/validators.h"
 #include "platform/message_box.h"
@@ -26,8 +26,8 @@ constexpr const char *ValueChars = "0-9.-";
 
 } // namespace
 
-SPEC_DLG::SPEC_DLG(FilterSheet &sheet, postprocess::PostProcessTable &table)
-    : TDlgFilter(sheet, table)
+SPEC_DLG::SPEC_DLG(const FilterSheetSetup &setup, postprocess::PostProcessTable &table)
+    : TDlgFilter(setup, table)
     , ui_(std::make_unique<Ui::SpecPage>())
 {
     ui_->setupUi(this);
@@ -45,7 +45,6 @@ SPEC_DLG::SPEC_DLG(FilterSheet &sheet, postprocess::PostProcessTable &table)
                ui_->nameLabel16, ui_->nameLabel17, ui_->nameLabel18, ui_->nameLabel19,
                ui_->nameLabel20, ui_->nameLabel21, ui_->nameLabel22};
 
-    const FilterSheetSetup &setup = sheet.Setup();
     ui_->titleLine->setText(platform::qt::fromWindows1252("Specifications from Test: \""
                                                           + PathName(setup.sourcePath) + "\""));
     ui_->secondLine->clear();
@@ -96,7 +95,7 @@ void SPEC_DLG::ShowTableValues()
 
 void SPEC_DLG::LoadSpecFile()
 {
-    const FilterSheetSetup &setup = sheet_.Setup();
+    const FilterSheetSetup &setup = setup_;
     OpenFileData data;
     data.filter = "Specifications (*.CST)|*.cst|";
     data.defaultExtension = "CST";

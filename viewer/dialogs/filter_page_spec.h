@@ -32,7 +32,7 @@ public:
         SecondLine = 3115,
     };
 
-    SPEC_DLG(FilterSheet &sheet, postprocess::PostProcessTable &table);
+    SPEC_DLG(const FilterSheetSetup &setup, postprocess::PostProcessTable &table);
     ~SPEC_DLG() override;
 
     // "Load from &File": a specification file chosen and checked; a good one becomes the

@@ -10,9 +10,9 @@ FilterSheet::FilterSheet(QWidget *parent, postprocess::PostProcessTable &table,
                          FilterSheetSetup setup)
     : QKPropSheet(parent, QStringLiteral("Post Process Test Data"))
     , setup_(std::move(setup))
-    , filter_(new FILTER_DLG(*this, table))
-    , comment_(new COMMENT_DLG(*this, table))
-    , spec_(new SPEC_DLG(*this, table))
+    , filter_(new FILTER_DLG(setup_, table))
+    , comment_(new COMMENT_DLG(setup_, table))
+    , spec_(new SPEC_DLG(setup_, table))
 {
     AddPage(filter_, QStringLiteral("Filter"));
     AddPage(comment_, QStringLiteral("Test Description"));
