@@ -16,6 +16,7 @@
 #include "viewer/plot/chart/qcp_chart.h"
 
 #include "bench/bench_ratio.h"
+#include "bench/chart_draw.h"
 
 #include <qcustomplot.h>
 
@@ -91,17 +92,7 @@ void BM_ChartArrays(benchmark::State &state)
     const DataSet &data = dataSet();
     QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        QcpChart chart(&window(), QRect(0, 0, Width, Height));
-        chart.PEvset(chartid::NoPointX, -999999.9f);
-        chart.PEvset(chartid::NoPointY, -999999.9f);
-        chart.PEnset(chartid::Series, SeriesCount);
-        chart.PEnset(chartid::Points, Points);
-        chart.PEvset(chartid::XData, data.x.data(), int(data.x.size()));
-        chart.PEvset(chartid::YData, data.y.data(), int(data.y.size()));
-        chart.PEreinitialize();
-        chart.PEresetimage(0, 0);
-        chart.widget()->render(&image);
-        if (chart.graphCount() != SeriesCount)
+        if (!DrawChartOnce(window(), image, SeriesCount, Points, data.x, data.y, -999999.9f))
             state.SkipWithError("the series were not all graphs");
         benchmark::DoNotOptimize(image.constBits());
     }

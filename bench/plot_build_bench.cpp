@@ -35,6 +35,7 @@
 #include "tools/testdata/test_data.h"
 
 #include "bench/bench_ratio.h"
+#include "bench/chart_draw.h"
 
 #include <QApplication>
 #include <QImage>
@@ -329,17 +330,9 @@ void BM_ChartDraw(benchmark::State &state)
     }
     QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        QcpChart chart(&host(), QRect(0, 0, Width, Height));
-        chart.PEvset(chartid::NoPointX, plotbuild::NoPoint);
-        chart.PEvset(chartid::NoPointY, plotbuild::NoPoint);
-        chart.PEnset(chartid::Series, model.seriesCount);
-        chart.PEnset(chartid::Points, model.points);
-        chart.PEvset(chartid::XData, model.x.data(), int(model.x.size()));
-        chart.PEvset(chartid::YData, model.y.data(), int(model.y.size()));
-        chart.PEreinitialize();
-        chart.PEresetimage(0, 0);
-        chart.widget()->render(&image);
-        if (chart.graphCount() != SeriesCount)
+        if (!DrawChartOnce(host(), image, model.seriesCount, model.points, model.x, model.y,
+                           plotbuild::NoPoint)
+            || model.seriesCount != SeriesCount)
             state.SkipWithError("the series were not all graphs");
         benchmark::DoNotOptimize(image.constBits());
     }

@@ -5,6 +5,7 @@
 #include "printer/page_renderer.h"
 #include "printer/print_source.h"
 #include "printer/print_support.h"
+#include "tests/printer/gui_application.h"
 
 #include "platform/files.h"
 #include "support/registry_values.h"
@@ -34,18 +35,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void ensureGuiApplication()
-{
-    if (QCoreApplication::instance() != nullptr)
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "printer_tests";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
-}
 
 // Runs a poppler tool and gives what it printed; fails the test when it does not run.
 std::string runTool(const QString &program, const QStringList &arguments)

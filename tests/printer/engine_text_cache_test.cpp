@@ -5,6 +5,7 @@
 #include "printer/cell_text_cache.h"
 #include "printer/glyph_batch.h"
 #include "printer/page_renderer.h"
+#include "tests/printer/gui_application.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,18 +23,6 @@
 #include <vector>
 
 namespace {
-
-void ensureGuiApplication()
-{
-    if (QCoreApplication::instance() != nullptr)
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "printer_tests";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
-}
 
 // Texts of the body and its headings: digits and separators, kerned capitals, blanks,
 // Windows-1252 letters, and a long one.

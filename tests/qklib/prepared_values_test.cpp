@@ -4,6 +4,7 @@
 
 #include "support/byte_order.h"
 #include "support/controller_numbers.h"
+#include "tests/qklib/config_records.h"
 #include "tests/qklib/library_fixture.h"
 #include "tools/testdata/qkd_image.h"
 #include "tools/testdata/test_data.h"
@@ -65,43 +66,9 @@ const Bytes Sub = op(0x86);
 
 using Formulas = std::vector<std::pair<int, Bytes>>;
 
-// A configuration record: analog channels 1 to 4 (no zero, no offset), table channels 130
-// (pairs) and 131 (steps), then the calculated channels in the order given. Unless
-// `endsWithLastFormula`, 32 zero bytes follow the last formula, so that its descriptor's fixed
-// fields lie inside the record however short the formula is.
 std::string configRecord(const Formulas &formulas, bool endsWithLastFormula = false)
 {
-    std::string bytes(520, '\0');
-    qkbytes::writeBE16(bytes.data(), 0, 0x5678);
-    for (int channel = 1; channel <= 139; ++channel)
-        bytes[96 + 3 * (channel - 1)] = static_cast<char>(0x80);
-    const auto entry = [&](int channel, std::uint8_t type) {
-        const std::size_t at = 96 + 3 * std::size_t(channel - 1);
-        bytes[at] = static_cast<char>(type);
-        qkbytes::writeBE16(bytes.data(), at + 1, static_cast<std::uint16_t>(bytes.size()));
-    };
-    for (int channel = 1; channel <= 4; ++channel) {
-        entry(channel, 0);
-        bytes += std::string(32, '\0');
-    }
-    entry(130, 126);
-    bytes += std::string(32, '\0');
-    entry(131, 127);
-    bytes += std::string(32, '\0');
-    for (const auto &[channel, formula] : formulas) {
-        entry(channel, 6);
-        std::string descriptor(23, '\0');
-        descriptor[15] = 6;
-        bytes += descriptor + formula;
-    }
-    if (!endsWithLastFormula)
-        bytes += std::string(32, '\0');
-    qkbytes::writeBE16(bytes.data(), 4, static_cast<std::uint16_t>(bytes.size() - 4));
-    std::uint16_t sum = 0;
-    for (std::size_t i = 4; i < bytes.size(); ++i)
-        sum = static_cast<std::uint16_t>(sum + static_cast<std::uint8_t>(bytes[i]));
-    qkbytes::writeBE16(bytes.data(), 2, sum);
-    return bytes;
+    return qktest::calculatedConfigRecord(formulas, endsWithLastFormula);
 }
 
 // Formulas that work, and one of each fault: a fault gives 0.0 to its channel and to every
