@@ -450,25 +450,45 @@ float configuredValue(const Descriptor &descriptor, std::int32_t source, std::ui
     }
 }
 
+// A frame and a header whose sizes have been checked: every field the prepared values read
+// then lies at a fixed place inside them, and their sizes are known where the values are made.
+using CheckedFrame = std::span<const std::uint8_t, LiveFrameSize>;
+using CheckedHeader = std::span<const std::uint8_t, FullHeaderSize>;
+
+// An analog channel's value from its prepared fields: the word, less the header's zero when
+// the descriptor asks for it, by the header's scale, an eighth of that for the versions that
+// record eight times the resolution, plus the descriptor's offset.
+[[gnu::always_inline]] inline float analogValue(CheckedFrame frame, CheckedHeader header,
+                                                std::uint16_t channel, bool subtractZero,
+                                                float offset, std::uint16_t word)
+{
+    const std::size_t entry = measuredEntry(channel);
+    std::int32_t raw = analogWord(frame, channel);
+    if (subtractZero)
+        raw -= static_cast<std::int16_t>(
+                entry + 4 <= header.size() ? qkbytes::readBE16(asText(header), entry + 2) : 0);
+    float value = static_cast<float>(raw) * bigEndianFloat(header, entry + 4);
+    if (word == 52 || word == 54)
+        value *= 0.125f;
+    return value + offset;
+}
+
 float preparedValue(const PreparedChannels &table, const PreparedChannel &prepared,
-                    std::int32_t source, std::uint16_t channel,
-                    std::span<const std::uint8_t> frame, std::span<const std::uint8_t> header,
-                    std::uint16_t word);
+                    std::int32_t source, std::uint16_t channel, CheckedFrame frame,
+                    CheckedHeader header, std::uint16_t word);
 [[gnu::noinline]] float preparedCalculatedValue(const PreparedChannels &table,
                                                 const PreparedChannel &prepared,
                                                 std::int32_t source, std::uint16_t channel,
-                                                std::span<const std::uint8_t> frame,
-                                                std::span<const std::uint8_t> header,
+                                                CheckedFrame frame, CheckedHeader header,
                                                 std::uint16_t word);
 
 // The operands of a decoded formula of the loaded configuration: channels through the prepared
 // table with the same source, frame and header, as NestedChannelValue gives them.
-class PreparedOperands final : public FormulaOperands
+class PreparedOperands final
 {
 public:
-    PreparedOperands(const PreparedChannels &table, std::int32_t source,
-                     std::span<const std::uint8_t> frame, std::span<const std::uint8_t> header,
-                     std::uint16_t word)
+    PreparedOperands(const PreparedChannels &table, std::int32_t source, CheckedFrame frame,
+                     CheckedHeader header, std::uint16_t word)
         : table_(table)
         , source_(source)
         , frame_(frame)
@@ -477,7 +497,7 @@ public:
     { }
 
     // Inlined into the formula's run, the calculated channels it uses being run out of line.
-    [[gnu::always_inline]] float channelValue(std::uint8_t channel) override
+    [[gnu::always_inline]] float channelValue(std::uint8_t channel)
     {
         float value = 0.0f;
         if (channel >= 1 && channel <= ConfigChannelCount) {
@@ -492,9 +512,29 @@ public:
         return std::isnan(value) ? 0.0f : value;
     }
 
-    float rawReading(std::uint8_t channel) override { return RawReading(frame_, channel); }
+    // An analog channel that a direct formula names, from what its step holds.
+    [[gnu::always_inline]] float analogValue(std::uint8_t channel, bool subtractZero, float offset)
+    {
+        const float value
+                = qklib::analogValue(frame_, header_, channel, subtractZero, offset, word_);
+        return std::isnan(value) ? 0.0f : value;
+    }
 
-    float tableValue(std::uint8_t tableChannel, float v) override
+    // The table of a table channel 130 to 139 that a direct formula names; the checked header
+    // holds every one.
+    [[gnu::always_inline]] std::span<const std::uint8_t, TableSize>
+    tableOf(std::uint8_t tableChannel) const
+    {
+        static_assert(TablesOffset + TableSize * (LastTableChannel - FirstTableChannel + 1)
+                      <= FullHeaderSize);
+        const std::size_t at
+                = TablesOffset + TableSize * std::size_t(tableChannel - FirstTableChannel);
+        return std::span<const std::uint8_t, TableSize>(header_.data() + at, TableSize);
+    }
+
+    float rawReading(std::uint8_t channel) { return RawReading(frame_, channel); }
+
+    float tableValue(std::uint8_t tableChannel, float v)
     {
         const std::uint8_t form
                 = tableChannel >= FirstTableChannel && tableChannel <= LastTableChannel
@@ -506,8 +546,8 @@ public:
 private:
     const PreparedChannels &table_;
     const std::int32_t source_;
-    const std::span<const std::uint8_t> frame_;
-    const std::span<const std::uint8_t> header_;
+    const CheckedFrame frame_;
+    const CheckedHeader header_;
     // The header's version word, as it was when the outermost formula started.
     const std::uint16_t word_;
 };
@@ -516,22 +556,13 @@ private:
 // into its callers: it is the whole work of most values.
 [[gnu::always_inline]] inline float
 preparedValue(const PreparedChannels &table, const PreparedChannel &prepared, std::int32_t source,
-              std::uint16_t channel, std::span<const std::uint8_t> frame,
-              std::span<const std::uint8_t> header, std::uint16_t word)
+              std::uint16_t channel, CheckedFrame frame, CheckedHeader header, std::uint16_t word)
 {
     const std::size_t entry = measuredEntry(channel);
     switch (prepared.type) {
     case AnalogType:
-    case AnalogOtherType: {
-        std::int32_t raw = analogWord(frame, channel);
-        if (prepared.subtractZero)
-            raw -= static_cast<std::int16_t>(
-                    entry + 4 <= header.size() ? qkbytes::readBE16(asText(header), entry + 2) : 0);
-        float value = static_cast<float>(raw) * bigEndianFloat(header, entry + 4);
-        if (word == 52 || word == 54)
-            value *= 0.125f;
-        return value + prepared.offset;
-    }
+    case AnalogOtherType:
+        return analogValue(frame, header, channel, prepared.subtractZero, prepared.offset, word);
     case FrequencyType: {
         if (channel < 7)
             return 0.0f;
@@ -553,13 +584,27 @@ preparedValue(const PreparedChannels &table, const PreparedChannel &prepared, st
 }
 
 float preparedCalculatedValue(const PreparedChannels &table, const PreparedChannel &prepared,
-                              std::int32_t source, std::uint16_t channel,
-                              std::span<const std::uint8_t> frame,
-                              std::span<const std::uint8_t> header, std::uint16_t word)
+                              std::int32_t source, std::uint16_t channel, CheckedFrame frame,
+                              CheckedHeader header, std::uint16_t word)
 {
     PreparedOperands operands(table, source, frame, header, word);
-    return formula_machine::RunCompiled(table.formulas[prepared.formula], {source, channel},
-                                        operands);
+    const CompiledFormula &formula = table.formulas[prepared.formula];
+    if (formula.direct)
+        return formula_machine::RunBalanced(formula, {source, channel}, operands);
+    return formula_machine::RunCompiled(formula, {source, channel}, operands);
+}
+
+// A formula that runs on its own stack, asked for on its own: a call of its own with few
+// arguments, so that the measured values' path stays as small as it is.
+[[gnu::noinline]] float directFormulaValue(const PreparedChannels &table,
+                                           const CompiledFormula &formula, std::int32_t source,
+                                           std::uint16_t channel, const std::uint8_t *frame,
+                                           const std::uint8_t *header)
+{
+    const CheckedHeader checkedHeader(header, FullHeaderSize);
+    PreparedOperands operands(table, source, CheckedFrame(frame, LiveFrameSize), checkedHeader,
+                              versionWord(checkedHeader));
+    return formula_machine::RunBalanced(formula, {source, channel}, operands);
 }
 
 // channelValue for a configured channel of the loaded configuration: one look-up in the
@@ -588,7 +633,12 @@ float loadedConfiguredValue(std::int32_t source, std::uint16_t channel)
         return OlderFormatChannelValue(source, channel);
     if (frame.size() < LiveFrameSize || header.size() < FullHeaderSize)
         return 0.0f;
-    return preparedValue(table, prepared, source, channel, frame, header, word);
+    const CheckedFrame checkedFrame = frame.first<LiveFrameSize>();
+    const CheckedHeader checkedHeader = header.first<FullHeaderSize>();
+    if (prepared.type == CalculatedType && table.formulas[prepared.formula].direct)
+        return directFormulaValue(table, table.formulas[prepared.formula], source, channel,
+                                  checkedFrame.data(), checkedHeader.data());
+    return preparedValue(table, prepared, source, channel, checkedFrame, checkedHeader, word);
 }
 
 float channelValue(std::int32_t source, std::uint16_t channel)

@@ -15,6 +15,13 @@
 #include <string_view>
 
 namespace qklib {
+
+namespace detail {
+// Counts every change of the loaded configuration, so that readers can tell a prepared view of
+// it from a stale one.
+std::uint32_t loadedGeneration = 0;
+} // namespace detail
+
 namespace {
 
 constexpr std::size_t ChecksumOffset = 2;
@@ -43,14 +50,10 @@ std::array<std::uint8_t, ConfigRecordSize> lastReceived {};
 std::array<std::uint8_t, ConfigRecordSize> loadedRecord {};
 std::array<std::uint8_t, ConfigDigestSize> loadedDigest {};
 bool loadedState = false;
-// Counts every change of the loaded configuration, so that readers can tell a prepared view of
-// it from a stale one.
-std::uint32_t loadedGeneration = 0;
-
 void setLoadedState(bool loaded)
 {
     loadedState = loaded;
-    ++loadedGeneration;
+    ++detail::loadedGeneration;
 }
 std::array<std::array<char, ControllerNameWidth + 1>, 2> controllerNames {};
 
@@ -243,11 +246,6 @@ std::int32_t InstallLoadedConfig(std::span<const std::uint8_t> section)
 void ClearLoadedConfig()
 {
     setLoadedState(false);
-}
-
-std::uint32_t loadedConfigGeneration()
-{
-    return loadedGeneration;
 }
 
 bool configLoaded(std::int32_t source)

@@ -89,8 +89,15 @@ std::int32_t InstallLoadedConfig(std::span<const std::uint8_t> section);
 // Marks the loaded configuration as not loaded (a new test is being loaded).
 void ClearLoadedConfig();
 
-// Changes with every load, install or clearing of the loaded source's configuration.
-std::uint32_t loadedConfigGeneration();
+// Changes with every load, install or clearing of the loaded source's configuration. Inline:
+// every value of the loaded test compares it with what its prepared channels were made from.
+namespace detail {
+extern std::uint32_t loadedGeneration;
+} // namespace detail
+inline std::uint32_t loadedConfigGeneration()
+{
+    return detail::loadedGeneration;
+}
 
 // Whether the source's configuration is loaded.
 bool configLoaded(std::int32_t source);

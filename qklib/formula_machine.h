@@ -5,6 +5,7 @@
 #include "platform/math_errors.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +63,66 @@ struct EvaluationState
 // The thread's state (formulas.cpp), looked up once per evaluation: in a shared library every
 // access to a thread-local variable may cost a call into the loader.
 EvaluationState &evaluationState();
+
+// Brings a to a multiple of b, rounding up from a fraction of 0.48 of b; toward zero for
+// negative quotients.
+inline float multipleOf(float a, float b)
+{
+    if (b == 0.0f)
+        return 0.0f;
+    const float q = a / b;
+    float whole;
+    const float fraction = std::modf(q, &whole);
+    if (static_cast<double>(fraction) >= 0.48)
+        whole += 1.0f;
+    return whole * b;
+}
+
+// The arithmetic of the operations that take two values (a below b) or one, and of Compare:
+// every way of running a formula computes with these, so all give the same floats.
+[[gnu::always_inline]] inline float binaryResult(std::uint8_t op, float a, float b)
+{
+    switch (op) {
+    case Multiply:
+        return a * b;
+    case Divide:
+        return b == 0.0f ? 0.0f : a / b;
+    case Add:
+        return a + b;
+    case Subtract:
+        return a - b;
+    case Power:
+        return static_cast<float>(platform::checkedPow(a, b));
+    default: // Multiple
+        return multipleOf(a, b);
+    }
+}
+
+[[gnu::always_inline]] inline float unaryResult(std::uint8_t op, float v)
+{
+    switch (op) {
+    case Sine:
+        return static_cast<float>(platform::checkedSin(v * DegreesToRadians));
+    case Cosine:
+        return static_cast<float>(platform::checkedCos(v * DegreesToRadians));
+    case Tangent:
+        return static_cast<float>(platform::checkedTan(v * DegreesToRadians));
+    case ArcSine:
+        return static_cast<float>(platform::checkedAsin(v) * RadiansToDegrees);
+    case ArcCosine:
+        return static_cast<float>(platform::checkedAcos(v) * RadiansToDegrees);
+    case ArcTangent:
+        return static_cast<float>(platform::checkedAtan(v) * RadiansToDegrees);
+    default: // Absolute
+        return std::fabs(v);
+    }
+}
+
+// Compare of a (below) with b: 1 when b is above a, -1 when below, else 0.
+inline int comparisonOf(float a, float b)
+{
+    return b > a ? 1 : (b < a ? -1 : 0);
+}
 
 // The stack machine of one run of one formula: every operation, with the checks of the stack
 // that make a formula malformed. It starts at the stack's current depth and may never take
@@ -129,54 +190,36 @@ public:
     {
         switch (op) {
         case Multiply:
-            return binary([](float a, float b) { return a * b; });
         case Divide:
-            return binary([](float a, float b) { return b == 0.0f ? 0.0f : a / b; });
         case Add:
-            return binary([](float a, float b) { return a + b; });
         case Subtract:
-            return binary([](float a, float b) { return a - b; });
         case Power:
-            return binary([](float a, float b) {
-                return static_cast<float>(platform::checkedPow(a, b));
-            });
+        case Multiple: {
+            if (!has(2))
+                return false;
+            const float b = s_.stack[--s_.depth];
+            top() = binaryResult(op, top(), b);
+            return true;
+        }
         case Sine:
-            return unary([](float v) {
-                return static_cast<float>(platform::checkedSin(v * DegreesToRadians));
-            });
         case Cosine:
-            return unary([](float v) {
-                return static_cast<float>(platform::checkedCos(v * DegreesToRadians));
-            });
         case Tangent:
-            return unary([](float v) {
-                return static_cast<float>(platform::checkedTan(v * DegreesToRadians));
-            });
         case ArcSine:
-            return unary([](float v) {
-                return static_cast<float>(platform::checkedAsin(v) * RadiansToDegrees);
-            });
         case ArcCosine:
-            return unary([](float v) {
-                return static_cast<float>(platform::checkedAcos(v) * RadiansToDegrees);
-            });
         case ArcTangent:
-            return unary([](float v) {
-                return static_cast<float>(platform::checkedAtan(v) * RadiansToDegrees);
-            });
+        case Absolute:
+            if (!has(1))
+                return false;
+            top() = unaryResult(op, top());
+            return true;
         case Compare: {
             if (!has(2))
                 return false;
             const float b = s_.stack[--s_.depth];
-            const float a = top();
-            comparison_ = b > a ? 1 : (b < a ? -1 : 0);
+            comparison_ = comparisonOf(top(), b);
             compared_ = true;
             return true;
         }
-        case Absolute:
-            return unary([](float v) { return std::fabs(v); });
-        case Multiple:
-            return binary([](float a, float b) { return multipleOf(a, b); });
         case DropFour:
             if (!dropFour_)
                 return true;
@@ -193,40 +236,6 @@ private:
     bool has(std::size_t count) const { return s_.depth - base_ >= count; }
 
     float &top() { return s_.stack[s_.depth - 1]; }
-
-    // Pops b and leaves a on top for the caller to replace.
-    template<typename F>
-    bool binary(F f)
-    {
-        if (!has(2))
-            return false;
-        const float b = s_.stack[--s_.depth];
-        top() = f(top(), b);
-        return true;
-    }
-
-    template<typename F>
-    bool unary(F f)
-    {
-        if (!has(1))
-            return false;
-        top() = f(top());
-        return true;
-    }
-
-    // Brings a to a multiple of b, rounding up from a fraction of 0.48 of b; toward zero for
-    // negative quotients.
-    static float multipleOf(float a, float b)
-    {
-        if (b == 0.0f)
-            return 0.0f;
-        const float q = a / b;
-        float whole;
-        const float fraction = std::modf(q, &whole);
-        if (static_cast<double>(fraction) >= 0.48)
-            whole += 1.0f;
-        return whole * b;
-    }
 
     EvaluationState &s_;
     Operands &operands_;
@@ -273,23 +282,50 @@ template<typename Operands>
     return false;
 }
 
-// The checks around every run, shared by nested formulas: a channel already in the chain of
-// formulas being evaluated refers to itself, a chain may nest only so deep, and a fault
-// anywhere in the chain makes the whole chain give 0.0.
-template<typename Run>
-inline float evaluateInChain(FormulaChannel channel, Run run)
+// How many threads are evaluating a chain of formulas. A thread that reads 0 is evaluating none
+// itself (its own count is never missed): its state then holds no chain, no fault and an empty
+// stack, and a formula that can neither fail nor run another needs none of the state's checks.
+inline std::atomic<std::uint32_t> outermostRuns {0};
+
+// The checks before every run, shared by nested formulas: a channel already in the chain of
+// formulas being evaluated refers to itself, and a chain may nest only so deep. False when the
+// formula may not run: the whole chain has then failed.
+inline bool mayRun(EvaluationState &s, FormulaChannel channel)
 {
-    EvaluationState &s = evaluationState();
     for (std::size_t i = 0; i < s.nesting; ++i) {
         if (s.chain[i].source == channel.source && s.chain[i].channel == channel.channel) {
             s.failed = true;
-            return 0.0f;
+            return false;
         }
     }
     if (s.nesting >= MaxFormulaNesting) {
         s.failed = true;
-        return 0.0f;
+        return false;
     }
+    return true;
+}
+
+// What a run that has ended gives: 0.0 when anything in the chain failed; the outermost run
+// clears the fault for the next evaluation.
+inline float runResult(EvaluationState &s, float result)
+{
+    const bool failed = s.failed;
+    if (s.nesting == 0)
+        s.failed = false;
+    return failed ? 0.0f : result;
+}
+
+// A run in the chain, with the checks around it; a fault anywhere in the chain makes the whole
+// chain give 0.0.
+template<typename Run>
+inline float evaluateInChain(FormulaChannel channel, Run run)
+{
+    EvaluationState &s = evaluationState();
+    if (!mayRun(s, channel))
+        return 0.0f;
+    const bool outermost = s.nesting == 0;
+    if (outermost)
+        outermostRuns.fetch_add(1, std::memory_order_relaxed);
     s.chain[s.nesting++] = channel;
 
     const std::size_t base = s.depth;
@@ -297,12 +333,11 @@ inline float evaluateInChain(FormulaChannel channel, Run run)
     const bool wellFormed = run(s, result);
     s.depth = base;
     --s.nesting;
+    if (outermost)
+        outermostRuns.fetch_sub(1, std::memory_order_relaxed);
     if (!wellFormed)
         s.failed = true;
-    const bool failed = s.failed;
-    if (s.nesting == 0)
-        s.failed = false;
-    return failed ? 0.0f : result;
+    return runResult(s, result);
 }
 
 // RunCompiledFormula with operands of a known type.
@@ -313,6 +348,177 @@ float RunCompiled(const CompiledFormula &formula, FormulaChannel channel, Operan
         FormulaMachine<Operands> machine(s, FormulaDialect::Current, operands);
         return runSteps(machine, formula, result);
     });
+}
+
+// The operations that only the steps of a direct formula (CompiledFormula::directSteps) hold,
+// each standing for steps of the byte code that it does the work of, in the same order and with
+// the same float operations:
+//   - PushAnalog, PushAnalogLessZero: PushChannel of an analog channel, whose offset the step's
+//     constant holds (the second subtracts the header's zero);
+//   - InterpolatePairsTable, InterpolateStepsTable: Interpolate through a table channel whose
+//     table has that form;
+//   - WithConstant(a binary operation): PushConstant of the step's constant, then the operation.
+enum DirectOp : std::uint8_t {
+    PushAnalog = 0xA0,
+    PushAnalogLessZero = 0xA1,
+    InterpolatePairsTable = 0xA2,
+    InterpolateStepsTable = 0xA3,
+};
+
+// The direct step of a binary operation whose second value is the step's constant.
+constexpr std::uint8_t WithConstant(std::uint8_t op)
+{
+    return static_cast<std::uint8_t>(op + 0x30);
+}
+
+// The steps of a balanced formula (see CompiledFormula) on a stack of its own. Whether each
+// step finds its values on the stack was settled when the formula was decoded, and its channels
+// run no formula, so no step can fail and nothing else looks at the stack while it runs.
+template<typename Operands>
+[[gnu::always_inline]] inline float runBalanced(const CompiledFormula &formula, Operands &operands)
+{
+    // The top of the stack is kept apart from the values below it, so that a value is not
+    // written out and read back between one step and the next. below[0] holds whatever top
+    // was before the first push, which no balanced formula ever takes.
+    float below[EvaluationStackSize + 1];
+    std::size_t stored = 0;
+    float top = 0.0f;
+    int comparison = 0;
+    bool compared = false;
+    const auto push = [&](float value) {
+        below[stored++] = top;
+        top = value;
+    };
+    // Each operation spelled out, so that its arithmetic is chosen here and not again.
+    const auto binary = [&](std::uint8_t op) { top = binaryResult(op, below[--stored], top); };
+    const auto withConstant
+            = [&](std::uint8_t op, float constant) { top = binaryResult(op, top, constant); };
+    const auto unary = [&](std::uint8_t op) { top = unaryResult(op, top); };
+    for (const FormulaStep &step : formula.directSteps) {
+        switch (step.op) {
+        case End:
+            return top;
+        case PushAnalog:
+            push(operands.analogValue(step.operand, false, step.constant));
+            break;
+        case PushAnalogLessZero:
+            push(operands.analogValue(step.operand, true, step.constant));
+            break;
+        case PushChannel:
+            push(operands.channelValue(step.operand));
+            break;
+        case Interpolate:
+            top = operands.tableValue(step.operand, top);
+            break;
+        case InterpolatePairsTable:
+            top = TableResult(InterpolatePairs, operands.tableOf(step.operand), top);
+            break;
+        case InterpolateStepsTable:
+            top = TableResult(InterpolateSteps, operands.tableOf(step.operand), top);
+            break;
+        case PushConstant:
+            push(step.constant);
+            break;
+        case PushRaw:
+            push(operands.rawReading(step.operand));
+            break;
+        case IfBelow:
+        case IfEqual:
+        case IfAbove: {
+            const int wanted = step.op == IfBelow ? -1 : (step.op == IfEqual ? 0 : 1);
+            if (compared && comparison == wanted)
+                top = step.constant;
+            break;
+        }
+        case Multiply:
+            binary(Multiply);
+            break;
+        case Divide:
+            binary(Divide);
+            break;
+        case Add:
+            binary(Add);
+            break;
+        case Subtract:
+            binary(Subtract);
+            break;
+        case Power:
+            binary(Power);
+            break;
+        case Multiple:
+            binary(Multiple);
+            break;
+        case WithConstant(Multiply):
+            withConstant(Multiply, step.constant);
+            break;
+        case WithConstant(Divide):
+            withConstant(Divide, step.constant);
+            break;
+        case WithConstant(Add):
+            withConstant(Add, step.constant);
+            break;
+        case WithConstant(Subtract):
+            withConstant(Subtract, step.constant);
+            break;
+        case WithConstant(Power):
+            withConstant(Power, step.constant);
+            break;
+        case WithConstant(Multiple):
+            withConstant(Multiple, step.constant);
+            break;
+        case Compare: {
+            const float a = below[--stored];
+            comparison = comparisonOf(a, top);
+            compared = true;
+            top = a;
+            break;
+        }
+        case DropFour:
+            stored -= 3;
+            top = 0.0f;
+            break;
+        case Sine:
+            unary(Sine);
+            break;
+        case Cosine:
+            unary(Cosine);
+            break;
+        case Tangent:
+            unary(Tangent);
+            break;
+        case ArcSine:
+            unary(ArcSine);
+            break;
+        case ArcCosine:
+            unary(ArcCosine);
+            break;
+        case ArcTangent:
+            unary(ArcTangent);
+            break;
+        default: // Absolute
+            unary(Absolute);
+            break;
+        }
+    }
+    return 0.0f; // a balanced formula ends at its End
+}
+
+// RunCompiled for a formula the caller knows to be balanced and to name no calculated channel:
+// the same checks of the chain, the same result, without the shared stack. Where the shared
+// stack has too little room left, the checked run gives the overflow.
+template<typename Operands>
+[[gnu::always_inline]] inline float RunBalanced(const CompiledFormula &formula,
+                                                FormulaChannel channel, Operands &operands)
+{
+    if (outermostRuns.load(std::memory_order_relaxed) == 0
+        && formula.peakDepth <= EvaluationStackSize)
+        return runBalanced(formula, operands);
+    EvaluationState &s = evaluationState();
+    if (!mayRun(s, channel))
+        return 0.0f;
+    if (s.depth + formula.peakDepth > EvaluationStackSize)
+        return RunCompiled(formula, channel, operands);
+    return runResult(s, runBalanced(formula, operands));
 }
 
 } // namespace qklib::formula_machine

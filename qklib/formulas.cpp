@@ -9,6 +9,7 @@
 #include "support/byte_order.h"
 #include "support/controller_numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -21,17 +22,7 @@ using namespace formula_machine;
 
 namespace {
 
-constexpr float SmallestTableResult = 0.0001f;
-
 using qkbytes::asText;
-
-float readBEFloat(std::span<const std::uint8_t> bytes, std::size_t offset)
-{
-    const std::uint32_t bits = qkbytes::readBE32(asText(bytes), offset);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 float controllerFloat(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
@@ -139,53 +130,6 @@ namespace formula_machine {
 
 } // namespace formula_machine
 
-float InterpolatePairs(std::span<const std::uint8_t, TableSize> table, float v)
-{
-    constexpr std::size_t MaxPoints = 21;
-    constexpr std::size_t AbscissasOffset = 2;
-    constexpr std::size_t OrdinatesOffset = 86;
-    const std::size_t points = qkbytes::readBE16(asText(table), 0);
-    if (points < 2)
-        return 0.0f;
-    const std::size_t n = points > MaxPoints ? MaxPoints : points;
-    const auto x = [&](std::size_t i) { return readBEFloat(table, AbscissasOffset + 4 * i); };
-    const auto y = [&](std::size_t i) { return readBEFloat(table, OrdinatesOffset + 4 * i); };
-
-    std::size_t i = n - 1;
-    if (v < x(0)) {
-        i = 1;
-    } else if (!(v > x(n - 1))) {
-        for (std::size_t k = 1; k <= n - 2; ++k) {
-            if (v <= x(k)) {
-                i = k;
-                break;
-            }
-        }
-    }
-    const float run = x(i) - x(i - 1);
-    const float slope = run == 0.0f ? 0.0f : (y(i) - y(i - 1)) / run;
-    return slope * v + (y(i) - slope * x(i));
-}
-
-float InterpolateSteps(std::span<const std::uint8_t, TableSize> table, float v)
-{
-    constexpr std::size_t OrdinatesOffset = 4;
-    constexpr int LastStep = 19;
-    const float s = readBEFloat(table, 0);
-    if (s == 0.0f)
-        return 0.0f;
-    const auto value = [&](int k) { return readBEFloat(table, OrdinatesOffset + 4 * k); };
-    // The quotient is limited before it becomes an index (it may be huge or not a number).
-    const float q = v / s;
-    int k = 0;
-    if (q >= float(LastStep))
-        k = LastStep;
-    else if (q > 0.0f)
-        k = static_cast<int>(q);
-    const float slope = (value(k + 1) - value(k)) / s;
-    return slope * v + (value(k) - float(k) * slope * s);
-}
-
 float InterpolateTableChannel(std::span<const std::uint8_t> record,
                               std::span<const std::uint8_t> header, int tableChannel, float v)
 {
@@ -208,30 +152,6 @@ std::uint8_t TableFormOf(std::span<const std::uint8_t> record, int tableChannel)
     if (entry >= configExtent(record))
         return 0;
     return record[entry];
-}
-
-float InterpolateTableForm(std::uint8_t form, std::span<const std::uint8_t> header,
-                           int tableChannel, float v)
-{
-    if (tableChannel < FirstTableChannel || tableChannel > LastTableChannel)
-        return 0.0f;
-    const std::size_t offset = TablesOffset + TableSize * std::size_t(tableChannel - 130);
-    if (offset + TableSize > header.size())
-        return 0.0f;
-    const std::span<const std::uint8_t, TableSize> table
-            = header.subspan(offset).first<TableSize>();
-    float result = 0.0f;
-    switch (form) {
-    case PairsTableType:
-        result = InterpolatePairs(table, v);
-        break;
-    case StepsTableType:
-        result = InterpolateSteps(table, v);
-        break;
-    default:
-        return 0.0f;
-    }
-    return std::fabs(result) < SmallestTableResult ? 0.0f : result;
 }
 
 float RawReading(std::span<const std::uint8_t> frame, std::uint8_t n)
@@ -258,6 +178,58 @@ float EvaluateFormula(std::span<const std::uint8_t> bytes, std::size_t start,
     });
 }
 
+namespace {
+
+// How many values a step takes from the stack and how many it leaves in their place.
+struct StackEffect
+{
+    std::size_t takes = 0;
+    std::size_t leaves = 0;
+};
+
+StackEffect stackEffectOf(std::uint8_t op)
+{
+    switch (op) {
+    case PushChannel:
+    case PushConstant:
+    case PushRaw:
+        return {0, 1};
+    case Multiply:
+    case Divide:
+    case Add:
+    case Subtract:
+    case Power:
+    case Compare:
+    case Multiple:
+        return {2, 1};
+    case DropFour:
+        return {4, 1};
+    default: // the operations of one value, the interpolation and the conditionals
+        return {1, 1};
+    }
+}
+
+// Whether the decoded steps are balanced, and their peak depth (see CompiledFormula).
+void settleDepths(CompiledFormula &formula)
+{
+    std::size_t depth = 0;
+    for (const FormulaStep &step : formula.steps) {
+        if (step.op == FormulaStep::Malformed)
+            return;
+        if (step.op == End) {
+            formula.balanced = depth == 1;
+            return;
+        }
+        const StackEffect effect = stackEffectOf(step.op);
+        if (depth < effect.takes)
+            return;
+        depth = depth - effect.takes + effect.leaves;
+        formula.peakDepth = std::max(formula.peakDepth, depth);
+    }
+}
+
+} // namespace
+
 CompiledFormula CompileFormula(std::span<const std::uint8_t> bytes, std::size_t start)
 {
     CompiledFormula formula;
@@ -266,6 +238,7 @@ CompiledFormula CompileFormula(std::span<const std::uint8_t> bytes, std::size_t 
         const std::uint8_t op = bytes[at++];
         if (op == End) {
             formula.steps.push_back({End, 0, 0.0f});
+            settleDepths(formula);
             return formula;
         }
         const std::size_t operandSize = operandSizeOf(op);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qklib/derived_values.h"
+#include "qklib/table_interpolation.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +9,8 @@
 #include <vector>
 
 // Calculated channels: the postfix byte code that a calculated channel's descriptor carries
-// from its offset 23, and the two forms of interpolation table that the data header records for
-// the table channels 130 to 139.
+// from its offset 23, and the tables of the table channels 130 to 139 as the configuration
+// names them (their interpolation: table_interpolation.h).
 //
 // A formula is a run of one-byte operations, some followed by a 1- or 3-byte operand, ending at
 // the operation 0x00. Operands are pushed on a stack of 50 single-precision values, which nested
@@ -24,21 +25,6 @@ inline constexpr std::size_t FormulaOffset = 23;
 inline constexpr std::size_t EvaluationStackSize = 50;
 inline constexpr std::size_t MaxFormulaNesting = 30;
 
-inline constexpr int FirstTableChannel = 130;
-inline constexpr int LastTableChannel = 139;
-inline constexpr std::size_t TablesOffset = 1532;
-inline constexpr std::size_t TableSize = 170;
-// The types of the table channels in the configuration's channel table.
-inline constexpr std::uint8_t PairsTableType = 126;
-inline constexpr std::uint8_t StepsTableType = 127;
-
-// A pairs table (a 16-bit point count, 21 abscissas, 21 ordinates; big-endian) at v: linear
-// between the two points around v, the first or last segment beyond the ends. 0.0 for fewer
-// than 2 points; more than 21 are read as 21.
-float InterpolatePairs(std::span<const std::uint8_t, TableSize> table, float v);
-// An equal-steps table (a step s, then 21 ordinates at 0, s, 2s, ...; big-endian floats) at v:
-// linear inside its step, the first or last step beyond the ends. 0.0 when s is 0.
-float InterpolateSteps(std::span<const std::uint8_t, TableSize> table, float v);
 // v in the table of channel t, whose form the record's channel table gives and which the header
 // holds; results below 0.0001 in magnitude are 0.0. 0.0 when t is outside 130 to 139, is no
 // table, or its table lies outside the header.
@@ -48,9 +34,6 @@ float InterpolateTableChannel(std::span<const std::uint8_t> record,
 // The form of table channel t in the record's channel table (PairsTableType, StepsTableType or
 // anything else for no table); 0 when t is outside 130 to 139 or its entry outside the record.
 std::uint8_t TableFormOf(std::span<const std::uint8_t> record, int tableChannel);
-// v in the table of channel t of that form, which the header holds, as InterpolateTableChannel.
-float InterpolateTableForm(std::uint8_t form, std::span<const std::uint8_t> header,
-                           int tableChannel, float v);
 
 // 0x8E of formats from 50: the reading of a measured channel as the frame (PC order) holds it,
 // the period count of the frequency channels 7 to 12, else the analog word taken unsigned; 0.0
@@ -107,6 +90,17 @@ struct FormulaStep
 struct CompiledFormula
 {
     std::vector<FormulaStep> steps;
+    // Balanced: every step finds the values it takes on the stack and the formula ends with
+    // exactly one, whatever the values (the stack's depth at each step does not depend on
+    // them); peakDepth is the most values it then holds at once.
+    bool balanced = false;
+    std::size_t peakDepth = 0;
+    // Set by whoever resolves the formula's channels: balanced, and none of the channels it
+    // names runs a formula. Such a formula can run without the shared stack, from directSteps:
+    // its steps with what is known of its channels and constants folded in (see
+    // formula_machine::DirectOp).
+    bool direct = false;
+    std::vector<FormulaStep> directSteps;
 };
 
 CompiledFormula CompileFormula(std::span<const std::uint8_t> bytes, std::size_t start);

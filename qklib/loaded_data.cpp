@@ -277,6 +277,7 @@ std::int32_t loadTest(const char *path)
         return result;
     }
     state.loaded = true;
+    detail::loadedView.header = state.header.data();
     return Loaded;
 }
 
@@ -344,6 +345,10 @@ std::int32_t refreshFromController()
 
 } // namespace
 
+namespace detail {
+LoadedTestView loadedView {nullptr, state.frame.data()};
+} // namespace detail
+
 bool isCommentLine(std::span<const std::uint8_t> line, std::uint16_t formatVersion)
 {
     const std::size_t flag
@@ -369,11 +374,6 @@ std::uint16_t loadedFormatVersion()
 std::span<std::uint8_t, FrameSize> loadedFrame()
 {
     return state.frame;
-}
-
-LoadedTestView loadedTestView()
-{
-    return {state.loaded ? state.header.data() : nullptr, state.frame.data()};
 }
 
 std::uint32_t loadedLineCount()
@@ -403,6 +403,7 @@ std::int32_t RequestRecordedLine(std::int32_t line)
 void UnloadTest()
 {
     state.loaded = false;
+    detail::loadedView.header = nullptr;
     state.origin = Origin::None;
     state.lineCount = 0;
     state.lineSize = DefaultLineSize;

@@ -39,7 +39,15 @@ struct LoadedTestView
     const std::uint8_t *header = nullptr;
     const std::uint8_t *frame = nullptr;
 };
-LoadedTestView loadedTestView();
+namespace detail {
+// Kept by the loader whenever a test is loaded or unloaded.
+extern LoadedTestView loadedView;
+} // namespace detail
+// Inline: every value of the loaded test starts here.
+inline LoadedTestView loadedTestView()
+{
+    return detail::loadedView;
+}
 
 // The loaded lines (0 while no test is loaded), their size, and line n (from 1) as recorded, or
 // empty for a number outside the loaded lines.

@@ -5,6 +5,7 @@
 #include "qklib/prepared_channels.h"
 
 #include "qklib/channel_types.h"
+#include "qklib/formula_machine.h"
 
 #include "support/byte_order.h"
 #include "support/controller_numbers.h"
@@ -30,6 +31,65 @@ float controllerFloat(std::span<const std::uint8_t> record, std::size_t offset)
     const auto mantissa
             = static_cast<std::uint16_t>((record[offset + 1] << 8) | record[offset + 2]);
     return static_cast<float>(ControllerFloatToDouble(mantissa, record[offset]));
+}
+
+// Whether no channel the formula names is a calculated channel of the prepared table: the
+// channels outside 1 to 139 that a formula can name are never calculated.
+bool namesNoFormula(const PreparedChannels &prepared, const CompiledFormula &formula)
+{
+    for (const FormulaStep &step : formula.steps) {
+        if (step.op != formula_machine::PushChannel || step.operand < 1
+            || step.operand > ConfigChannelCount)
+            continue;
+        const PreparedChannel &named = prepared.channels[step.operand - 1];
+        if (named.present && named.type == CalculatedType)
+            return false;
+    }
+    return true;
+}
+
+bool takesConstantOperand(std::uint8_t op)
+{
+    using namespace formula_machine;
+    return op == Multiply || op == Divide || op == Add || op == Subtract || op == Power
+            || op == Multiple;
+}
+
+// A direct formula's steps with its analog channels' prepared fields and its constant operands
+// folded in (see formula_machine::DirectOp).
+std::vector<FormulaStep> directStepsOf(const PreparedChannels &prepared,
+                                       const CompiledFormula &formula)
+{
+    using namespace formula_machine;
+    std::vector<FormulaStep> steps;
+    steps.reserve(formula.steps.size());
+    for (const FormulaStep &step : formula.steps) {
+        if (step.op == PushChannel && step.operand >= 1 && step.operand <= ConfigChannelCount) {
+            const PreparedChannel &named = prepared.channels[step.operand - 1];
+            if (named.present && (named.type == AnalogType || named.type == AnalogOtherType)) {
+                steps.push_back({named.subtractZero ? PushAnalogLessZero : PushAnalog,
+                                 step.operand, named.offset});
+                continue;
+            }
+        }
+        if (step.op == Interpolate && step.operand >= FirstTableChannel
+            && step.operand <= LastTableChannel) {
+            const std::uint8_t form = prepared.tableForms[step.operand - FirstTableChannel];
+            if (form == PairsTableType || form == StepsTableType) {
+                steps.push_back(
+                        {form == PairsTableType ? InterpolatePairsTable : InterpolateStepsTable,
+                         step.operand, 0.0f});
+                continue;
+            }
+        }
+        if (takesConstantOperand(step.op) && !steps.empty() && steps.back().op == PushConstant) {
+            steps.back() = {WithConstant(step.op), 0,
+                            steps.back().constant};
+            continue;
+        }
+        steps.push_back(step);
+    }
+    return steps;
 }
 
 void prepare(PreparedChannels &prepared, std::span<const std::uint8_t> record)
@@ -59,6 +119,11 @@ void prepare(PreparedChannels &prepared, std::span<const std::uint8_t> record)
     }
     for (int table = FirstTableChannel; table <= LastTableChannel; ++table)
         prepared.tableForms[table - FirstTableChannel] = TableFormOf(bounded, table);
+    for (CompiledFormula &formula : prepared.formulas) {
+        formula.direct = formula.balanced && namesNoFormula(prepared, formula);
+        if (formula.direct)
+            formula.directSteps = directStepsOf(prepared, formula);
+    }
 }
 
 [[gnu::destructor]] void freeAtUnload()

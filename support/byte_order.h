@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -22,29 +23,48 @@ inline std::uint8_t byteAt(std::string_view bytes, std::size_t offset)
     return static_cast<std::uint8_t>(bytes[offset]);
 }
 
+// Each reader takes its bytes in one load and puts them in order with at most one swap, which
+// is what the readers of every value and line spend their time in.
+template<typename Word>
+inline Word loadWord(std::string_view bytes, std::size_t offset)
+{
+    Word word;
+    std::memcpy(&word, bytes.data() + offset, sizeof word);
+    return word;
+}
+
+inline std::uint16_t swapped16(std::uint16_t v)
+{
+    return __builtin_bswap16(v);
+}
+
+inline std::uint32_t swapped32(std::uint32_t v)
+{
+    return __builtin_bswap32(v);
+}
+
 inline std::uint16_t readBE16(std::string_view bytes, std::size_t offset)
 {
-    return static_cast<std::uint16_t>((byteAt(bytes, offset) << 8) | byteAt(bytes, offset + 1));
+    const auto word = loadWord<std::uint16_t>(bytes, offset);
+    return std::endian::native == std::endian::little ? swapped16(word) : word;
 }
 
 inline std::uint32_t readBE32(std::string_view bytes, std::size_t offset)
 {
-    return (std::uint32_t(byteAt(bytes, offset)) << 24)
-           | (std::uint32_t(byteAt(bytes, offset + 1)) << 16)
-           | (std::uint32_t(byteAt(bytes, offset + 2)) << 8)
-           | std::uint32_t(byteAt(bytes, offset + 3));
+    const auto word = loadWord<std::uint32_t>(bytes, offset);
+    return std::endian::native == std::endian::little ? swapped32(word) : word;
 }
 
 inline std::uint16_t readLE16(std::string_view bytes, std::size_t offset)
 {
-    return static_cast<std::uint16_t>(byteAt(bytes, offset) | (byteAt(bytes, offset + 1) << 8));
+    const auto word = loadWord<std::uint16_t>(bytes, offset);
+    return std::endian::native == std::endian::little ? word : swapped16(word);
 }
 
 inline std::uint32_t readLE32(std::string_view bytes, std::size_t offset)
 {
-    return std::uint32_t(byteAt(bytes, offset)) | (std::uint32_t(byteAt(bytes, offset + 1)) << 8)
-           | (std::uint32_t(byteAt(bytes, offset + 2)) << 16)
-           | (std::uint32_t(byteAt(bytes, offset + 3)) << 24);
+    const auto word = loadWord<std::uint32_t>(bytes, offset);
+    return std::endian::native == std::endian::little ? word : swapped32(word);
 }
 
 inline float readLEFloat(std::string_view bytes, std::size_t offset)
@@ -58,7 +78,7 @@ inline float readLEFloat(std::string_view bytes, std::size_t offset)
 inline double readLEDouble(std::string_view bytes, std::size_t offset)
 {
     std::uint64_t bits = std::uint64_t(readLE32(bytes, offset))
-                         | (std::uint64_t(readLE32(bytes, offset + 4)) << 32);
+            | (std::uint64_t(readLE32(bytes, offset + 4)) << 32);
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;

@@ -94,6 +94,19 @@ const Formulas MendFormulas = {
         {115, k(1) + k(2) + k(3) + k(4) + k(5) + op(0x97) + Add + op(0x7E) + End},
         {116, ch(109) + k(1) + Add + End}, // uses a formula that failed
         {117, ch(201) + ch(231) + Add + ch(150) + Add + End},
+        // Constants taken by the operation after them, a division by zero among them.
+        {119,
+         ch(1) + k(0) + Div + k(2) + op(0x87) + k(0.5) + op(0x94) + k(3) + Sub + k(1.5) + Mul
+                 + k(0.25) + Add + End},
+        // Tables of each kind, a constant channel and an absent one read as tables, an absent
+        // channel.
+        {120,
+         ch(1) + withOperand(0x81, 133) + ch(2) + withOperand(0x81, 134) + Add + ch(50) + Add
+                 + ch(3) + withOperand(0x81, 137) + Add + ch(4) + withOperand(0x81, 130) + Add
+                 + End},
+        // Power on top of 48 values still fits the stack; on top of 49 it overflows it.
+        {121, repeat(k(1), 48) + ch(100) + repeat(Add, 48) + End},
+        {122, repeat(k(1), 49) + ch(100) + repeat(Add, 49) + End},
         // Cut short at the record's end (the record is given with nothing behind it).
         {118, k(2) + k(2) + Add + withConstant(0x82, 1).substr(0, 2)},
 };
@@ -180,7 +193,9 @@ TEST_F(PreparedValuesTest, MalformedAndSelfReferringFormulasFailTheSameLoadedAnd
     EXPECT_NE(value_(1, 100), 0.0f);
     EXPECT_NE(value_(1, 101), 0.0f);
     EXPECT_EQ(value_(1, 107), 50.0f);
-    for (const std::uint16_t failed : {102, 103, 104, 105, 106, 108, 109, 116, 118}) {
+    EXPECT_EQ(value_(1, 119), -4.25f);
+    EXPECT_EQ(value_(1, 121), 48.0f + value_(1, 100));
+    for (const std::uint16_t failed : {102, 103, 104, 105, 106, 108, 109, 116, 118, 122}) {
         SCOPED_TRACE(failed);
         EXPECT_EQ(value_(1, failed), 0.0f);
     }
