@@ -596,15 +596,30 @@ float preparedCalculatedValue(const PreparedChannels &table, const PreparedChann
 
 // A formula that runs on its own stack, asked for on its own: a call of its own with few
 // arguments, so that the measured values' path stays as small as it is.
+// While another formula is being evaluated, with the checks of the chain. Apart, so that the
+// run alone keeps its operands in registers.
+[[gnu::noinline]] float directFormulaInChain(const PreparedChannels &table,
+                                             const CompiledFormula &formula, std::int32_t source,
+                                             std::uint16_t channel, const std::uint8_t *frame,
+                                             const std::uint8_t *header)
+{
+    const CheckedHeader checkedHeader(header, FullHeaderSize);
+    PreparedOperands operands(table, source, CheckedFrame(frame, LiveFrameSize), checkedHeader,
+                              versionWord(checkedHeader));
+    return formula_machine::RunBalancedInChain(formula, {source, channel}, operands);
+}
+
 [[gnu::noinline]] float directFormulaValue(const PreparedChannels &table,
                                            const CompiledFormula &formula, std::int32_t source,
                                            std::uint16_t channel, const std::uint8_t *frame,
                                            const std::uint8_t *header)
 {
+    if (!formula_machine::mayRunAlone(formula))
+        return directFormulaInChain(table, formula, source, channel, frame, header);
     const CheckedHeader checkedHeader(header, FullHeaderSize);
     PreparedOperands operands(table, source, CheckedFrame(frame, LiveFrameSize), checkedHeader,
                               versionWord(checkedHeader));
-    return formula_machine::RunBalanced(formula, {source, channel}, operands);
+    return formula_machine::runBalanced(formula, operands);
 }
 
 // channelValue for a configured channel of the loaded configuration: one look-up in the

@@ -27,8 +27,9 @@ std::int32_t ReadTestGroupChannelOrder(const char *path,
                                        std::span<std::uint8_t, ChannelOrderBlockSize> block);
 // Loads the test group, replaces its block and saves it whole (as version 102): 0, the load's
 // code 1, 3 or 4, the save's 1 or 2, or 4 when no active test group is named.
-std::int32_t WriteTestGroupChannelOrder(const char *path,
-                                        std::span<const std::uint8_t, ChannelOrderBlockSize> block);
+std::int32_t
+WriteTestGroupChannelOrder(const char *path,
+                           std::span<const std::uint8_t, ChannelOrderBlockSize> block);
 // The block of a QKD file at the offset its head holds at 20: 0; 1 cannot open; 2 not a
 // readable QKD head, or a section that does not lie after the data and inside the file (the
 // block is then unchanged). A "1.00" file, which has none, gives the active test group's

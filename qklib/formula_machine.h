@@ -353,22 +353,26 @@ float RunCompiled(const CompiledFormula &formula, FormulaChannel channel, Operan
 // The operations that only the steps of a direct formula (CompiledFormula::directSteps) hold,
 // each standing for steps of the byte code that it does the work of, in the same order and with
 // the same float operations:
-//   - PushAnalog, PushAnalogLessZero: PushChannel of an analog channel, whose offset the step's
-//     constant holds (the second subtracts the header's zero);
+//   - PushAnalog: PushChannel of an analog channel, whose offset the step's constant holds and
+//     whose zero is subtracted when the step's flag is set;
 //   - InterpolatePairsTable, InterpolateStepsTable: Interpolate through a table channel whose
 //     table has that form;
-//   - WithConstant(a binary operation): PushConstant of the step's constant, then the operation.
+//   - WithConstant(a binary operation): PushConstant of the step's constant, then the operation;
+//   - WithAnalog(Multiply, Divide, Add or Subtract): PushAnalog, then the operation.
 enum DirectOp : std::uint8_t {
     PushAnalog = 0xA0,
-    PushAnalogLessZero = 0xA1,
     InterpolatePairsTable = 0xA2,
     InterpolateStepsTable = 0xA3,
 };
 
-// The direct step of a binary operation whose second value is the step's constant.
 constexpr std::uint8_t WithConstant(std::uint8_t op)
 {
     return static_cast<std::uint8_t>(op + 0x30);
+}
+
+constexpr std::uint8_t WithAnalog(std::uint8_t op)
+{
+    return static_cast<std::uint8_t>(op + 0x50);
 }
 
 // The steps of a balanced formula (see CompiledFormula) on a stack of its own. Whether each
@@ -393,16 +397,28 @@ template<typename Operands>
     const auto binary = [&](std::uint8_t op) { top = binaryResult(op, below[--stored], top); };
     const auto withConstant
             = [&](std::uint8_t op, float constant) { top = binaryResult(op, top, constant); };
+    const auto analog = [&](const FormulaStep &step) {
+        return operands.analogValue(step.operand, step.flag != 0, step.constant);
+    };
     const auto unary = [&](std::uint8_t op) { top = unaryResult(op, top); };
     for (const FormulaStep &step : formula.directSteps) {
         switch (step.op) {
         case End:
             return top;
         case PushAnalog:
-            push(operands.analogValue(step.operand, false, step.constant));
+            push(analog(step));
             break;
-        case PushAnalogLessZero:
-            push(operands.analogValue(step.operand, true, step.constant));
+        case WithAnalog(Multiply):
+            top = binaryResult(Multiply, top, analog(step));
+            break;
+        case WithAnalog(Divide):
+            top = binaryResult(Divide, top, analog(step));
+            break;
+        case WithAnalog(Add):
+            top = binaryResult(Add, top, analog(step));
+            break;
+        case WithAnalog(Subtract):
+            top = binaryResult(Subtract, top, analog(step));
             break;
         case PushChannel:
             push(operands.channelValue(step.operand));
@@ -506,19 +522,34 @@ template<typename Operands>
 // RunCompiled for a formula the caller knows to be balanced and to name no calculated channel:
 // the same checks of the chain, the same result, without the shared stack. Where the shared
 // stack has too little room left, the checked run gives the overflow.
-template<typename Operands>
-[[gnu::always_inline]] inline float RunBalanced(const CompiledFormula &formula,
-                                                FormulaChannel channel, Operands &operands)
+// Whether a direct formula may run on its own stack with none of the checks: while no thread
+// evaluates a chain, and when it fits an empty stack.
+inline bool mayRunAlone(const CompiledFormula &formula)
 {
-    if (outermostRuns.load(std::memory_order_relaxed) == 0
-        && formula.peakDepth <= EvaluationStackSize)
-        return runBalanced(formula, operands);
+    return outermostRuns.load(std::memory_order_relaxed) == 0
+            && formula.peakDepth <= EvaluationStackSize;
+}
+
+// RunBalanced for a formula that may not run alone: inside a chain, with its checks.
+template<typename Operands>
+float RunBalancedInChain(const CompiledFormula &formula, FormulaChannel channel,
+                         Operands &operands)
+{
     EvaluationState &s = evaluationState();
     if (!mayRun(s, channel))
         return 0.0f;
     if (s.depth + formula.peakDepth > EvaluationStackSize)
         return RunCompiled(formula, channel, operands);
     return runResult(s, runBalanced(formula, operands));
+}
+
+template<typename Operands>
+[[gnu::always_inline]] inline float RunBalanced(const CompiledFormula &formula,
+                                                FormulaChannel channel, Operands &operands)
+{
+    if (mayRunAlone(formula))
+        return runBalanced(formula, operands);
+    return RunBalancedInChain(formula, channel, operands);
 }
 
 } // namespace qklib::formula_machine

@@ -237,7 +237,7 @@ CompiledFormula CompileFormula(std::span<const std::uint8_t> bytes, std::size_t 
     while (at < bytes.size()) {
         const std::uint8_t op = bytes[at++];
         if (op == End) {
-            formula.steps.push_back({End, 0, 0.0f});
+            formula.steps.push_back({End, 0, 0, 0.0f});
             settleDepths(formula);
             return formula;
         }
@@ -250,13 +250,13 @@ CompiledFormula CompileFormula(std::span<const std::uint8_t> bytes, std::size_t 
         case PushChannel:
         case Interpolate:
         case PushRaw:
-            formula.steps.push_back({op, operand[0], 0.0f});
+            formula.steps.push_back({op, operand[0], 0, 0.0f});
             break;
         case PushConstant:
         case IfBelow:
         case IfEqual:
         case IfAbove:
-            formula.steps.push_back({op, 0, controllerFloat(operand, 0)});
+            formula.steps.push_back({op, 0, 0, controllerFloat(operand, 0)});
             break;
         case Multiply:
         case Divide:
@@ -273,14 +273,14 @@ CompiledFormula CompileFormula(std::span<const std::uint8_t> bytes, std::size_t 
         case Absolute:
         case Multiple:
         case DropFour:
-            formula.steps.push_back({op, 0, 0.0f});
+            formula.steps.push_back({op, 0, 0, 0.0f});
             break;
         default:
             break; // unknown bytes do nothing
         }
     }
     // Cut short, or no end inside the record: the run fails where the bytes do.
-    formula.steps.push_back({FormulaStep::Malformed, 0, 0.0f});
+    formula.steps.push_back({FormulaStep::Malformed, 0, 0, 0.0f});
     return formula;
 }
 

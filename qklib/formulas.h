@@ -84,6 +84,7 @@ struct FormulaStep
 
     std::uint8_t op = 0;
     std::uint8_t operand = 0; // the channel or table channel of 0x80, 0x81 and 0x8E
+    std::uint8_t flag = 0; // what a direct step knows of its channel
     float constant = 0.0f;
 };
 

@@ -55,6 +55,12 @@ bool takesConstantOperand(std::uint8_t op)
             || op == Multiple;
 }
 
+bool takesAnalogOperand(std::uint8_t op)
+{
+    using namespace formula_machine;
+    return op == Multiply || op == Divide || op == Add || op == Subtract;
+}
+
 // A direct formula's steps with its analog channels' prepared fields and its constant operands
 // folded in (see formula_machine::DirectOp).
 std::vector<FormulaStep> directStepsOf(const PreparedChannels &prepared,
@@ -67,8 +73,9 @@ std::vector<FormulaStep> directStepsOf(const PreparedChannels &prepared,
         if (step.op == PushChannel && step.operand >= 1 && step.operand <= ConfigChannelCount) {
             const PreparedChannel &named = prepared.channels[step.operand - 1];
             if (named.present && (named.type == AnalogType || named.type == AnalogOtherType)) {
-                steps.push_back({named.subtractZero ? PushAnalogLessZero : PushAnalog,
-                                 step.operand, named.offset});
+                steps.push_back({PushAnalog, step.operand,
+                                 static_cast<std::uint8_t>(named.subtractZero ? 1 : 0),
+                                 named.offset});
                 continue;
             }
         }
@@ -78,15 +85,20 @@ std::vector<FormulaStep> directStepsOf(const PreparedChannels &prepared,
             if (form == PairsTableType || form == StepsTableType) {
                 steps.push_back(
                         {form == PairsTableType ? InterpolatePairsTable : InterpolateStepsTable,
-                         step.operand, 0.0f});
+                         step.operand, 0, 0.0f});
                 continue;
             }
         }
         if (takesConstantOperand(step.op) && !steps.empty() && steps.back().op == PushConstant) {
-            steps.back() = {WithConstant(step.op), 0,
-                            steps.back().constant};
+            steps.back() = {WithConstant(step.op), 0, 0, steps.back().constant};
             continue;
         }
+        if (takesAnalogOperand(step.op) && steps.size() >= 2 && steps.back().op == PushAnalog) {
+            FormulaStep &operand = steps.back();
+            operand.op = WithAnalog(step.op);
+            continue;
+        }
+
         steps.push_back(step);
     }
     return steps;

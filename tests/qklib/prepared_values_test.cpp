@@ -99,11 +99,11 @@ const Formulas MendFormulas = {
          ch(1) + k(0) + Div + k(2) + op(0x87) + k(0.5) + op(0x94) + k(3) + Sub + k(1.5) + Mul
                  + k(0.25) + Add + End},
         // Tables of each kind, a constant channel and an absent one read as tables, an absent
-        // channel.
+        // channel, measured channels taken by the operation after them.
         {120,
          ch(1) + withOperand(0x81, 133) + ch(2) + withOperand(0x81, 134) + Add + ch(50) + Add
                  + ch(3) + withOperand(0x81, 137) + Add + ch(4) + withOperand(0x81, 130) + Add
-                 + End},
+                 + ch(2) + Div + ch(1) + Add + ch(3) + Mul + End},
         // Power on top of 48 values still fits the stack; on top of 49 it overflows it.
         {121, repeat(k(1), 48) + ch(100) + repeat(Add, 48) + End},
         {122, repeat(k(1), 49) + ch(100) + repeat(Add, 49) + End},
