@@ -11,6 +11,7 @@
 #include "support/test_group.h"
 #include "tools/testdata/qkd_image.h"
 #include "tools/testdata/test_data.h"
+#include "tools/testdata/test_font.h"
 #include "viewer/plot/chart/chart_settings_block.h"
 
 #include "platform/files.h"
@@ -319,5 +320,21 @@ int main(int argc, char **argv)
     seed("message_packet", "unknown-kind", unknownKind);
     seed("message_packet", "short", transport::encodePacket(send).substr(0, 35));
     seed("message_packet", "long", transport::encodePacket(send) + std::string(92, '\0'));
+    // The printer's font reader: the five-glyph test font, with its last byte picking other
+    // glyphs, and with short loca offsets.
+    qktestdata::TestFont font = qktestdata::fiveGlyphFont();
+    const std::string fontBytes = qktestdata::fontFile(font);
+    seed("truetype_font", "five-glyphs.ttf", fontBytes);
+    seed("truetype_font", "five-glyphs-pick.ttf", fontBytes + '\x05');
+    qktestdata::putFontBE16(font.head, 50, 0);
+    std::string shortLoca;
+    for (std::size_t at = 0; at + 4 <= font.loca.size(); at += 4) {
+        const std::uint32_t offset = qkbytes::readBE32(font.loca, at);
+        qktestdata::putFontBE16(shortLoca, shortLoca.size(),
+                                static_cast<std::uint16_t>(offset / 2));
+    }
+    font.loca = shortLoca;
+    seed("truetype_font", "short-loca.ttf", qktestdata::fontFile(font));
+
     return 0;
 }

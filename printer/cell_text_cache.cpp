@@ -32,16 +32,17 @@ const QKShapedText &QKCellTextCache::Shaped(const std::string &text)
         return found->second;
     if (m_table->texts.size() >= MaxTextsPerFont)
         m_table->texts.clear();
-    return m_table->texts.emplace(text, shape(text)).first->second;
+    return m_table->texts.emplace(text, shapeText(printText(text), m_table->font, m_device))
+            .first->second;
 }
 
-QKShapedText QKCellTextCache::shape(const std::string &text) const
+QKShapedText shapeText(const QString &string, const QFont &font, const QPaintDevice *device)
 {
-    const QString string = printText(text);
     QKShapedText shaped;
+    shaped.text = string;
 
     // One line that never wraps, laid out as QPainter::drawText lays out a text at a point.
-    QTextLayout layout(string, m_table->font, m_device);
+    QTextLayout layout(string, font, device);
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
@@ -60,7 +61,7 @@ QKShapedText QKCellTextCache::shape(const std::string &text) const
         const qreal end = run.positions().back().x() + advance.value(0).x();
         shaped.width = static_cast<int>(std::floor(end + 0.5));
     } else {
-        shaped.width = QFontMetrics(m_table->font, m_device).horizontalAdvance(string);
+        shaped.width = QFontMetrics(font, device).horizontalAdvance(string);
     }
 
     // Positions from the start of the base line rather than the top of the line.

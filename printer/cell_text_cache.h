@@ -16,9 +16,13 @@ class QPaintDevice;
 // with their positions from the start of the base line, as QPainter::drawText would place them.
 struct QKShapedText
 {
+    QString text; // what was shaped, for readers of the PDF that ask a glyph's character
     int width = 0;
     QList<QGlyphRun> runs; // one per font the text needs (a fallback font makes a second run)
 };
+
+// The text shaped in the font on the device, as QPainter::drawText at a point shapes it.
+QKShapedText shapeText(const QString &text, const QFont &font, const QPaintDevice *device);
 
 // The body repeats the same texts (headings, values, blanks) on every page: each is shaped once
 // per font on the printer and reused for its width and for drawing. A font's table is emptied
@@ -44,8 +48,6 @@ private:
         QFont font;
         std::unordered_map<std::string, QKShapedText> texts;
     };
-
-    QKShapedText shape(const std::string &text) const;
 
     const QPaintDevice *m_device = nullptr;
     std::vector<FontTable> m_tables;

@@ -1,13 +1,12 @@
 #include "printer/page_renderer.h"
 
 #include "printer/print_source.h"
+#include "printer/print_surface.h"
 
 #include "platform/qt/windows1252.h"
 
 #include <QFontMetrics>
 #include <QPaintDevice>
-#include <QPainter>
-#include <QPen>
 
 #include <algorithm>
 #include <cmath>
@@ -119,12 +118,12 @@ std::string fitText(const QFontMetrics &metrics, int width, const std::string &t
     return dots;
 }
 
-QKPageRenderer::QKPageRenderer(QPainter &painter, const PageJob &job)
-    : m_painter(painter)
+QKPageRenderer::QKPageRenderer(QKPrintSurface &surface, const PageJob &job)
+    : m_surface(surface)
     , m_job(job)
     , m_source(*job.source)
     , m_metrics(*job.metrics)
-    , m_texts(painter.device())
+    , m_texts(surface.Device())
 { }
 
 int QKPageRenderer::left() const
@@ -149,8 +148,7 @@ void QKPageRenderer::useFont(const QFont &font)
     if (m_fontMetrics && font == m_font)
         return;
     m_font = font;
-    m_painter.setFont(font);
-    m_fontMetrics.emplace(font, m_painter.device());
+    m_fontMetrics.emplace(font, m_surface.Device());
     m_texts.UseFont(font);
 }
 
@@ -167,7 +165,7 @@ const QFont &QKPageRenderer::styledFont(const std::string &face, int size, bool 
 const QFontMetrics &QKPageRenderer::fontMetrics()
 {
     if (!m_fontMetrics)
-        m_fontMetrics.emplace(m_font, m_painter.device());
+        m_fontMetrics.emplace(m_font, m_surface.Device());
     return *m_fontMetrics;
 }
 
@@ -175,22 +173,17 @@ void QKPageRenderer::drawText(int x, int y, const std::string &text)
 {
     // Positions are the top left of the text, as the layout measures it; Qt draws at the base
     // line.
-    m_cells.Flush(m_painter);
-    m_painter.setPen(m_textColor);
-    m_painter.drawText(x, y + fontMetrics().ascent(), printText(text));
+    m_surface.DrawText(x, y + fontMetrics().ascent(), m_font, m_textColor, text);
 }
 
 void QKPageRenderer::drawRule(int y, int penWidth)
 {
-    m_cells.Flush(m_painter);
-    m_painter.setPen(QPen(Qt::black, penWidth));
-    m_painter.drawLine(left(), y, right(), y);
+    m_surface.DrawRule(left(), right(), y, penWidth);
 }
 
 void QKPageRenderer::fillRect(const QRect &rect, const QColor &color)
 {
-    m_cells.Flush(m_painter);
-    m_painter.fillRect(rect, color);
+    m_surface.FillRect(rect, color);
 }
 
 int QKPageRenderer::alignedX(int x, int w, int textWidth, int align)
@@ -218,7 +211,7 @@ int QKPageRenderer::drawCell(int x, int y, float widthInches, int align, std::st
     const QKShapedText &shaped = m_texts.Shaped(text);
     if (shaped.width <= w) {
         const QPointF origin(alignedX(x, w, shaped.width, align), y + fontMetrics().ascent());
-        m_cells.Add(m_painter, shaped, origin, m_textColor);
+        m_surface.DrawShaped(shaped, origin, m_textColor);
     } else {
         const std::string fitted = fitText(fontMetrics(), w, text);
         if (!fitted.empty()) {
@@ -241,7 +234,7 @@ void QKPageRenderer::PrintPage(std::int32_t page)
     const auto [first, last] = m_job.layout->PageLineRange(page);
     PrintBody(first, std::min(last, m_job.lineCount));
     PrintPageFooter(page, m_job.pageCount);
-    m_cells.Flush(m_painter);
+    m_surface.Flush();
 }
 
 void QKPageRenderer::PrintPageHeader()
@@ -278,7 +271,7 @@ void QKPageRenderer::PrintTitle()
     const int subTitles = m_source.GetSubTitleCount();
     for (int i = 0; i < subTitles; ++i) {
         const std::string text = m_source.GetSubTitle(static_cast<std::uint32_t>(i));
-        const STR_INFO size = measureText(m_font, m_painter.device(), text);
+        const STR_INFO size = measureText(m_font, m_surface.Device(), text);
         drawText(lineX(size.width), m_y, text);
         m_y += title.subTitleSample.height;
     }
@@ -310,9 +303,7 @@ void QKPageRenderer::PrintLogo()
         return;
     const int width = roundHalfAway(static_cast<float>(bitmap->width()) * scale);
     const int height = roundHalfAway(static_cast<float>(bitmap->height()) * scale);
-    m_cells.Flush(m_painter);
-    m_dibPrinter.StretchDraw(m_painter, left(), m_y + m_metrics.title.spacing, width, height,
-                             *bitmap);
+    m_surface.DrawImage(QRect(left(), m_y + m_metrics.title.spacing, width, height), *bitmap);
 }
 
 void QKPageRenderer::PrintInfo()
@@ -328,7 +319,7 @@ void QKPageRenderer::PrintInfo()
     drawRule(m_y - info.font.penWidth, info.font.penWidth);
 
     useFont(printFont(info.font.faceName, info.font.pointSize));
-    const QFontMetrics metrics(m_font, m_painter.device());
+    const QFontMetrics metrics(m_font, m_surface.Device());
     int labelWidth = 0;
     for (int row = 0; row < rows; ++row) {
         const std::string label = m_source.GetInfoCell(std::uint32_t(row), 0);
@@ -378,7 +369,7 @@ void QKPageRenderer::PrintDescription()
     const std::size_t limit = static_cast<std::size_t>(
             DescriptionLineLimit(std::int64_t(m_job.settingsLines->size())));
     m_y = printTextBlock(
-            block, *m_job.descriptionLines, limit, m_y, regular, m_painter.device(),
+            block, *m_job.descriptionLines, limit, m_y, regular, m_surface.Device(),
             [&](int x, int y, const std::string &text, bool caption) {
                 useFont(caption ? bold : regular);
                 drawText(x, y, text);
@@ -395,7 +386,7 @@ void QKPageRenderer::PrintSettings()
     useFont(bold);
     m_y = printTextBlock(
             block, *m_job.settingsLines, m_job.settingsLines->size(), m_y, regular,
-            m_painter.device(),
+            m_surface.Device(),
             [&](int x, int y, const std::string &text, bool caption) {
                 useFont(caption ? bold : regular);
                 drawText(x, y, text);
@@ -474,7 +465,7 @@ void QKPageRenderer::PrintPageFooter(std::int32_t page, std::int32_t pageCount)
     std::string right = m_source.GetFooterRight();
     if (right.empty())
         right = "Page " + std::to_string(page) + " of " + std::to_string(pageCount);
-    footer.right = measureText(font, m_painter.device(), right);
+    footer.right = measureText(font, m_surface.Device(), right);
     const int bottom = m_job.pageHeight - footer.margin;
     drawRule(bottom - footer.font.penWidth, footer.font.penWidth);
     drawText(left(), bottom, footer.left.text);

@@ -2,7 +2,6 @@
 
 #include "printer/cell_text_cache.h"
 #include "printer/dib_printer.h"
-#include "printer/glyph_batch.h"
 #include "printer/print_metrics.h"
 
 #include <QColor>
@@ -19,7 +18,7 @@
 #include <vector>
 
 class QKPrintSource;
-class QPainter;
+class QKPrintSurface;
 class QPaintDevice;
 
 // The report's texts are Windows-1252 bytes; the painter draws Unicode. Every byte keeps its
@@ -59,13 +58,13 @@ struct PageJob
     std::int32_t pageHeight = 0;
 };
 
-// Draws report pages on a painter that is active on the printer: header, title block with the
-// optional logo, on page 1 the information, description and settings blocks, the body table
-// with its heading rows, and the footer. y is carried from section to section.
+// Draws report pages on a surface (a painter active on the printer, or the PDF writer): header,
+// title block with the optional logo, on page 1 the information, description and settings blocks,
+// the body table with its heading rows, and the footer. y is carried from section to section.
 class QKPageRenderer
 {
 public:
-    QKPageRenderer(QPainter &painter, const PageJob &job);
+    QKPageRenderer(QKPrintSurface &surface, const PageJob &job);
 
     void PrintPage(std::int32_t page);
 
@@ -94,20 +93,17 @@ private:
     int drawCell(int x, int y, float widthInches, int align, std::string text);
     const std::optional<QImage> &logo(const std::string &path);
 
-    QPainter &m_painter;
+    QKPrintSurface &m_surface;
     PageJob m_job;
     QKPrintSource &m_source;
     PRINT_METRICS &m_metrics;
     QFont m_font;
     std::optional<QFontMetrics> m_fontMetrics;
     std::map<std::tuple<std::string, int, bool, bool, bool>, QFont> m_fonts;
-    // Cell texts shaped once per font, and the cells' glyphs gathered until something else is
-    // drawn.
+    // Cell texts shaped once per font.
     QKCellTextCache m_texts;
-    QKGlyphBatch m_cells;
     QColor m_textColor = Qt::black;
     int m_y = 0;
-    DIBPrinter m_dibPrinter;
     bool m_logoLoaded = false;
     std::string m_logoPath;
     std::optional<QImage> m_logo;

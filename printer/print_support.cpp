@@ -1,7 +1,10 @@
 #include "printer/print_support.h"
 
 #include "printer/page_renderer.h"
+#include "printer/pdf_document.h"
+#include "printer/pdf_surface.h"
 #include "printer/print_source.h"
+#include "printer/print_surface.h"
 
 #include "platform/files.h"
 
@@ -13,10 +16,12 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSizeF>
 
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -160,6 +165,31 @@ std::string withPdfSuffix(std::string name)
     return name;
 }
 
+enum class OwnPdf { Written, Failed, Unsupported };
+
+// The pages first to last written by the printer's own PDF writer into the output, whole; not
+// committed. Unsupported when a text needs a font it cannot embed: the output is then of no
+// use.
+OwnPdf printOwnPdf(platform::ReplacementFile &output, const QPaintDevice *device, QSizeF paper,
+                   const PageJob &job, std::uint32_t first, std::uint32_t last,
+                   const QString &title, int &pagesPrinted)
+{
+    QKPdfDocument document([&](std::string_view bytes) { return output.write(bytes); });
+    QKPdfSurface surface(document, device, paper);
+    QKPageRenderer renderer(surface, job);
+    for (std::uint32_t page = first; page <= last; ++page) {
+        surface.BeginPage();
+        renderer.PrintPage(static_cast<std::int32_t>(page));
+        surface.EndPage();
+        if (surface.Unsupported())
+            return OwnPdf::Unsupported;
+        if (document.Failed())
+            return OwnPdf::Failed;
+        ++pagesPrinted;
+    }
+    return surface.Finish(title) ? OwnPdf::Written : OwnPdf::Failed;
+}
+
 } // namespace
 
 QKPrintSupport::QKPrintSupport(QKPrintSource *source, std::string pdfFileName)
@@ -212,10 +242,12 @@ QKPrintResult QKPrintSupport::run(std::uint32_t startPage, std::uint32_t endPage
         return QKPrintNoSource;
     QKPrintSource &source = *m_source;
 
-    // A PDF is written by a PDF writer into a new file beside the report's name and renamed
-    // over it once whole: the name never shows a report half written, by this job or by another
-    // printer writing the same name at the same time, and a link planted at the name is
-    // replaced, never written through. A printer is driven by Qt Print Support.
+    // A PDF is written into a new file beside the report's name and renamed over it once
+    // whole: the name never shows a report half written, by this job or by another printer
+    // writing the same name at the same time, and a link planted at the name is replaced, never
+    // written through. The printer's own PDF writer writes it; a Qt PDF writer of the same
+    // resolution is where its texts are measured, and writes it itself when a font cannot be
+    // embedded by ours. A printer is driven by Qt Print Support.
     std::unique_ptr<QPrinter> printer;
     std::unique_ptr<QPdfWriter> pdf;
     QFile pdfFile;
@@ -227,7 +259,7 @@ QKPrintResult QKPrintSupport::run(std::uint32_t startPage, std::uint32_t endPage
         if (pdfPath.back() != '/')
             pdfPath += '/';
         pdfPath += withPdfSuffix(m_pdfFileName);
-        // Opened on the new file's descriptor once the report is known to fit (below).
+        // Opened on the new file's descriptor only when Qt writes the report (below).
         pdf = std::make_unique<QPdfWriter>(&pdfFile);
         pdf->setResolution(PdfResolution);
         pdf->setPageSize(QPageSize(QPageSize::Letter));
@@ -286,19 +318,54 @@ QKPrintResult QKPrintSupport::run(std::uint32_t startPage, std::uint32_t endPage
         last = endPage;
     }
 
-    if (printer)
-        printer->setDocName(printText(source.GetDocTitle()));
-    else
-        pdf->setTitle(printText(source.GetDocTitle()));
+    PageJob job;
+    job.source = &source;
+    job.metrics = &measured.metrics;
+    job.layout = &layout;
+    job.descriptionLines = &measured.descriptionLines;
+    job.settingsLines = &measured.settingsLines;
+    job.lineCount = lineCount;
+    job.pageCount = m_pageCount;
+    job.ppi = ppi;
+    job.pageWidth = pageWidth;
+    job.pageHeight = pageHeight;
+    const QString docTitle = printText(source.GetDocTitle());
 
     std::optional<platform::ReplacementFile> pdfOutput;
     if (pdf) {
+        pdfOutput = platform::ReplacementFile::create(pdfPath);
+        if (!pdfOutput)
+            return QKPrintPrinterError;
+        switch (printOwnPdf(*pdfOutput, device,
+                            pdf->pageLayout().fullRect(QPageLayout::Point).size(), job, first,
+                            last, docTitle, m_pagesPrinted)) {
+        case OwnPdf::Written:
+            // Every byte reaches the disk before the report takes the name.
+            if (!pdfOutput->commit())
+                return QKPrintPrinterError;
+            m_outputPath = pdfPath;
+            return QKPrintPrinted;
+        case OwnPdf::Failed:
+            // A half-written report must not pass for a printed one; the report that was at
+            // the name before stays as it was.
+            pdfOutput->discard();
+            return QKPrintPrinterError;
+        case OwnPdf::Unsupported:
+            break;
+        }
+        // A font without TrueType outlines: the whole job again, written by Qt, into a new
+        // file of its own.
+        pdfOutput->discard();
+        m_pagesPrinted = 0;
         pdfOutput = platform::ReplacementFile::create(pdfPath);
         // The descriptor stays the replacement's: Qt only writes through it.
         if (!pdfOutput
             || !pdfFile.open(pdfOutput->descriptor(), QIODevice::WriteOnly,
                              QFileDevice::DontCloseHandle))
             return QKPrintPrinterError;
+        pdf->setTitle(docTitle);
+    } else {
+        printer->setDocName(docTitle);
     }
 
     QPainter painter;
@@ -317,18 +384,8 @@ QKPrintResult QKPrintSupport::run(std::uint32_t startPage, std::uint32_t endPage
     if (!painter.begin(device))
         return fail();
 
-    PageJob job;
-    job.source = &source;
-    job.metrics = &measured.metrics;
-    job.layout = &layout;
-    job.descriptionLines = &measured.descriptionLines;
-    job.settingsLines = &measured.settingsLines;
-    job.lineCount = lineCount;
-    job.pageCount = m_pageCount;
-    job.ppi = ppi;
-    job.pageWidth = pageWidth;
-    job.pageHeight = pageHeight;
-    QKPageRenderer renderer(painter, job);
+    QKPainterSurface surface(painter);
+    QKPageRenderer renderer(surface, job);
     for (std::uint32_t page = first; page <= last; ++page) {
         if (page != first && !device->newPage())
             return fail();

@@ -30,11 +30,13 @@ inline constexpr const char *QKPrintToFileVariable = "QK_PRINT_TO_FILE";
 //
 // Where the job goes: when QK_PRINT_TO_FILE names a folder, a PDF (Letter) named pdfFileName in
 // that folder; otherwise the chosen printer (SetPrinterName) or the default one. A pdfFileName
-// without ".pdf" gets it. The PDF is written to a new file in the folder
-// (platform::ReplacementFile), flushed to disk and renamed over the name only when the job is
-// complete: a failed or killed job leaves the report that was there before, printers writing one
-// name at once leave one whole report, and an entry of another kind at the name (a symbolic link)
-// is replaced, never written through.
+// without ".pdf" gets it. The PDF is written by the printer's own writer (QKPdfSurface), its
+// texts measured on a Qt PDF writer of the same resolution; a job that needs a font without
+// TrueType outlines is printed again, whole, by that Qt writer. The PDF is written to a new file
+// in the folder (platform::ReplacementFile), flushed to disk and renamed over the name only when
+// the job is complete: a failed or killed job leaves the report that was there before, printers
+// writing one name at once leave one whole report, and an entry of another kind at the name (a
+// symbolic link) is replaced, never written through.
 class QKPrintSupport
 {
 public:

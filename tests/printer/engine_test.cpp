@@ -6,6 +6,7 @@
 #include "printer/print_source.h"
 #include "printer/print_support.h"
 #include "tests/printer/gui_application.h"
+#include "tests/printer/print_to_folder.h"
 
 #include "platform/files.h"
 #include "support/registry_values.h"
@@ -273,28 +274,9 @@ QRect redBox(const QImage &image)
     return box;
 }
 
-class EngineTest : public qktest::SessionTest
+class EngineTest : public qktest::PrintToFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        qktest::SessionTest::SetUp();
-        ensureGuiApplication();
-        m_out = workDir() / "out";
-        fs::create_directories(m_out);
-        m_savedTarget = qgetenv(QKPrintToFileVariable);
-        m_hadTarget = qEnvironmentVariableIsSet(QKPrintToFileVariable);
-        qputenv(QKPrintToFileVariable, QByteArray::fromStdString(m_out.string()));
-    }
-    void TearDown() override
-    {
-        if (m_hadTarget)
-            qputenv(QKPrintToFileVariable, m_savedTarget);
-        else
-            qunsetenv(QKPrintToFileVariable);
-        qktest::SessionTest::TearDown();
-    }
-
     // Prints the source to out/<name>.pdf and gives the file; fails when the job fails.
     fs::path print(QKPrintSource &source, const std::string &name, std::uint32_t start = 0,
                    std::uint32_t end = 0)
@@ -302,20 +284,16 @@ protected:
         QKPrintSupport engine(&source, name);
         const QKPrintResult result = engine.Print(&source, start, end);
         EXPECT_EQ(result, QKPrintPrinted);
-        const fs::path pdf = m_out / (name + ".pdf");
+        const fs::path pdf = out() / (name + ".pdf");
         EXPECT_EQ(engine.OutputPath(), pdf.string());
         EXPECT_TRUE(fs::exists(pdf));
         m_lastPageCount = engine.PageCount();
         return pdf;
     }
 
-    const fs::path &out() const { return m_out; }
     int lastPageCount() const { return m_lastPageCount; }
 
 private:
-    fs::path m_out;
-    QByteArray m_savedTarget;
-    bool m_hadTarget = false;
     int m_lastPageCount = 0;
 };
 

@@ -337,8 +337,7 @@ TEST_F(SourceTest, UntrustedGroupFieldsAreBounded)
 
     EXPECT_EQ(report->GroupName(), fullName);
     EXPECT_EQ(report->GetColCount(), 9);
-    EXPECT_EQ(report->GroupChannels(),
-              (std::vector<std::uint16_t> {1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(report->GroupChannels(), (std::vector<std::uint16_t> {1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(report->GetHeadingCell(0, 9), "");
     EXPECT_EQ(report->GetCell(0, 9), "");
     EXPECT_EQ(report->GetDescription().size(), FileSummary::DescriptionSize);
@@ -512,12 +511,9 @@ TEST_F(SourceTest, ARangeThatDoesNotFitTheLoadedLinesBecomesTheWholeTest)
         std::uint32_t expectedFirst, expectedLast;
     };
     const Case cases[] = {
-            {"1", "3", "9", 3, 9},
-            {"1", "12", "12", 12, 12},
-            {"1", "5", "3", 1, 12}, // inverted
+            {"1", "3", "9", 3, 9},   {"1", "12", "12", 12, 12}, {"1", "5", "3", 1, 12}, // inverted
             {"1", "0", "4", 1, 12}, // starts before line 1
-            {"1", "-2", "4", 1, 12},
-            {"1", "5", "13", 1, 12}, // beyond the last line
+            {"1", "-2", "4", 1, 12}, {"1", "5", "13", 1, 12}, // beyond the last line
             {"1", "x", "y", 1, 12}, // not numbers: 0
             {"0", "3", "9", 1, 12}, // not persisted
             {"", "3", "9", 1, 12},
@@ -578,8 +574,9 @@ TEST_F(SourceTest, SpecificationsAreTheConstantsSortedByNameIgnoringCase)
     for (std::uint32_t i = 0; i < 5; ++i)
         EXPECT_EQ(specs.Name(i), names[i]) << i;
     EXPECT_EQ(report->GetSettingsCaption(), "Specifications:");
-    EXPECT_EQ(report->GetSettings(), "Baro 29.38 inHg,   bore 4.000 in,   Displ 350.0 cu in,   "
-                                     "FuelSG 0.745 ,   Stroke 3.480 in\r\n");
+    EXPECT_EQ(report->GetSettings(),
+              "Baro 29.38 inHg,   bore 4.000 in,   Displ 350.0 cu in,   "
+              "FuelSG 0.745 ,   Stroke 3.480 in\r\n");
     EXPECT_THROW(specs.Name(5), IndexOutOfRange);
     EXPECT_THROW(specs.Value(99), IndexOutOfRange);
 
@@ -612,8 +609,8 @@ TEST_F(SourceTest, HeadingLinesGiveTheTitleAndTheFilledSubtitlesInOrder)
     sections.heading = true;
     for (const Case &c : cases) {
         for (int i = 0; i < 5; ++i)
-            ASSERT_TRUE(SetSuiteRegString("Common", "Header " + std::to_string(i + 1),
-                                          c.headers[i]));
+            ASSERT_TRUE(
+                    SetSuiteRegString("Common", "Header " + std::to_string(i + 1), c.headers[i]));
         std::unique_ptr<PrintSourceDATA> report = source(6, sections);
         const std::uint32_t count = static_cast<std::uint32_t>(c.subtitles.size());
         EXPECT_EQ(report->HeadingHandler().SubTitleCount(), count);
@@ -717,8 +714,7 @@ TEST_F(SourceTest, StatisticsKeepTheirNaNAsymmetry)
             {1, 3, text(10.0f), "NAN"}, // NaN last: it becomes the maximum
             {3, 5, "NAN", text(40.0f)}, // NaN first: it stays the minimum
             {2, 4, text(20.0f), text(40.0f)}, // NaN between: the maximum moves on from it
-            {3, 6, "NAN", text(40.0f)},
-            {1, 6, text(-5.0f), text(40.0f)},
+            {3, 6, "NAN", text(40.0f)},       {1, 6, text(-5.0f), text(40.0f)},
     };
     for (const Case &c : cases) {
         const CStatHandler stats(*library_, {1}, c.first, c.last);
