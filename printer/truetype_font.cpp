@@ -1,5 +1,7 @@
 #include "printer/truetype_font.h"
 
+#include "support/byte_order.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -13,8 +15,7 @@ std::uint16_t u16(std::string_view bytes, std::size_t at)
 {
     if (at > bytes.size() || bytes.size() - at < 2)
         return 0;
-    return static_cast<std::uint16_t>((static_cast<std::uint8_t>(bytes[at]) << 8)
-                                      | static_cast<std::uint8_t>(bytes[at + 1]));
+    return qkbytes::readBE16(bytes, at);
 }
 
 std::int16_t i16(std::string_view bytes, std::size_t at)
@@ -29,20 +30,19 @@ std::uint32_t u32(std::string_view bytes, std::size_t at)
 
 void put16(std::string &out, std::uint16_t value)
 {
-    out.push_back(static_cast<char>(value >> 8));
-    out.push_back(static_cast<char>(value & 0xFF));
+    out.resize(out.size() + 2);
+    qkbytes::writeBE16(out.data(), out.size() - 2, value);
 }
 
 void put32(std::string &out, std::uint32_t value)
 {
-    put16(out, static_cast<std::uint16_t>(value >> 16));
-    put16(out, static_cast<std::uint16_t>(value & 0xFFFF));
+    out.resize(out.size() + 4);
+    qkbytes::writeBE32(out.data(), out.size() - 4, value);
 }
 
 void set32(std::string &out, std::size_t at, std::uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+    qkbytes::writeBE32(out.data(), at, value);
 }
 
 std::uint32_t checksum(std::string_view bytes)

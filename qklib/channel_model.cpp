@@ -594,10 +594,8 @@ float preparedCalculatedValue(const PreparedChannels &table, const PreparedChann
     return formula_machine::RunCompiled(formula, {source, channel}, operands);
 }
 
-// A formula that runs on its own stack, asked for on its own: a call of its own with few
-// arguments, so that the measured values' path stays as small as it is.
-// While another formula is being evaluated, with the checks of the chain. Apart, so that the
-// run alone keeps its operands in registers.
+// A direct formula while another formula is being evaluated, with the checks of the chain.
+// Apart, so that the run alone keeps its operands in registers.
 [[gnu::noinline]] float directFormulaInChain(const PreparedChannels &table,
                                              const CompiledFormula &formula, std::int32_t source,
                                              std::uint16_t channel, const std::uint8_t *frame,
@@ -609,6 +607,8 @@ float preparedCalculatedValue(const PreparedChannels &table, const PreparedChann
     return formula_machine::RunBalancedInChain(formula, {source, channel}, operands);
 }
 
+// A direct formula asked for on its own: a call of its own with few arguments, so that the
+// measured values' path stays as small as it is.
 [[gnu::noinline]] float directFormulaValue(const PreparedChannels &table,
                                            const CompiledFormula &formula, std::int32_t source,
                                            std::uint16_t channel, const std::uint8_t *frame,

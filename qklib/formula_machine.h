@@ -519,9 +519,6 @@ template<typename Operands>
     return 0.0f; // a balanced formula ends at its End
 }
 
-// RunCompiled for a formula the caller knows to be balanced and to name no calculated channel:
-// the same checks of the chain, the same result, without the shared stack. Where the shared
-// stack has too little room left, the checked run gives the overflow.
 // Whether a direct formula may run on its own stack with none of the checks: while no thread
 // evaluates a chain, and when it fits an empty stack.
 inline bool mayRunAlone(const CompiledFormula &formula)
@@ -543,6 +540,9 @@ float RunBalancedInChain(const CompiledFormula &formula, FormulaChannel channel,
     return runResult(s, runBalanced(formula, operands));
 }
 
+// RunCompiled for a formula the caller knows to be balanced and to name no calculated channel:
+// the same checks of the chain, the same result, without the shared stack. Where the shared
+// stack has too little room left, the checked run gives the overflow.
 template<typename Operands>
 [[gnu::always_inline]] inline float RunBalanced(const CompiledFormula &formula,
                                                 FormulaChannel channel, Operands &operands)
